@@ -1,0 +1,548 @@
+#include "core/tasks/TaskManager.h"
+
+#include "core/Clock.h"
+#include "core/debug/Exception.h"
+#include "core/strings/String.h"
+#include "core/tasks/PriorityGroup.h"
+#include "core/tasks/Task.h"
+#include "core/threading/Thread.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace Korvane::Core
+{
+
+namespace
+{
+// The safety net of every condition wait: all real changes are signalled, so this bound
+// only matters should a change ever come from outside the manager (a group slot freed
+// by hand, say).
+constexpr std::chrono::milliseconds IdleWaitLimit{50};
+
+std::u16string FormatId(std::uint32_t id)
+{
+    return Strings::Widen(std::to_string(id));
+}
+
+std::u16string StringThrown(std::u16string_view text)
+{
+    return u"String thrown during task:\n«\n" + std::u16string(text) + u"\n»";
+}
+
+// The wrapper of whatever a task threw; call only inside a catch block. Takes ownership
+// of thrown exceptions and strings.
+Debug::Exception* WrapCurrentException()
+{
+    try
+    {
+        throw;
+    }
+    catch (Debug::Exception* thrown)
+    {
+        return new Debug::Exception(u"Fatal exception during task.", thrown);
+    }
+    catch (Strings::WString* thrown)
+    {
+        std::unique_ptr<Strings::WString> owned(thrown);
+        return new Debug::Exception(StringThrown(owned ? owned->GetView() : u""));
+    }
+    catch (Strings::NString* thrown)
+    {
+        std::unique_ptr<Strings::NString> owned(thrown);
+        return new Debug::Exception(StringThrown(owned ? Strings::Widen(owned->GetView()) : u""));
+    }
+    catch (const Strings::WString& thrown)
+    {
+        return new Debug::Exception(StringThrown(thrown.GetView()));
+    }
+    catch (const Strings::NString& thrown)
+    {
+        return new Debug::Exception(StringThrown(Strings::Widen(thrown.GetView())));
+    }
+    catch (const char16_t* thrown)
+    {
+        return new Debug::Exception(StringThrown(thrown ? thrown : u""));
+    }
+    catch (const char* thrown)
+    {
+        return new Debug::Exception(StringThrown(Strings::Widen(thrown ? thrown : "")));
+    }
+    catch (...)
+    {
+        return new Debug::Exception(u"Unknown error during task.");
+    }
+}
+} // namespace
+
+// A worker: each step is one scheduling step of its manager.
+class TaskManager::Worker : public Threading::Thread
+{
+public:
+    explicit Worker(TaskManager& manager) : manager(manager) {}
+    ~Worker() override { Stop(); }
+
+protected:
+    void Step() override { manager.RunOne(); }
+
+private:
+    TaskManager& manager;
+};
+
+TaskManager::TaskManager(Events::Event* quitEvent, int workerCount)
+    : clock(MillisecondsSinceStart()), quitEvent(quitEvent)
+{
+    if (quitEvent)
+        quitEvent->Subscribe(&quitListener);
+    for (int index = 0; index < workerCount; ++index)
+    {
+        workers.push_back(std::make_unique<Worker>(*this));
+        workers.back()->Start();
+    }
+    RefreshClock();
+}
+
+TaskManager::~TaskManager()
+{
+    quitListener.Disconnect(nullptr);
+    try
+    {
+        StopThreads();
+    }
+    catch (Debug::Exception* stopError)
+    {
+        delete stopError;
+    }
+    // Workers that did not stop still refer to this manager; they are left alone (their
+    // objects are leaked in StopThreads), and so are the tasks they hold.
+    if (workersLeftRunning > 0)
+        return;
+    for (Entry& entry : queue)
+        delete entry.task;
+    for (Tasks::Task* task : runningTasks)
+        delete task;
+    delete error.load();
+}
+
+void TaskManager::RefreshClock()
+{
+    // Monotonic: a thread that read the time a moment earlier never moves the clock back,
+    // so no stamp is ever later than the clock.
+    std::uint32_t now = MillisecondsSinceStart();
+    std::uint32_t seen = clock.load();
+    while (StampBefore(seen, now) && !clock.compare_exchange_weak(seen, now))
+    {
+    }
+}
+
+void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
+{
+    if (!task)
+        return;
+    task->Prepare();
+    if (task->IsCancelled())
+    {
+        delete task;
+        return;
+    }
+    // Stamps are "now": with idle workers asleep the clock would otherwise lag behind.
+    RefreshClock();
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        Enqueue(task, group, immediate);
+    }
+    workChanged.notify_one();
+}
+
+void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
+{
+    RefreshClock();
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        auto found = std::find_if(queue.begin(), queue.end(), [&](const Entry& entry) { return entry.task == task; });
+        if (found == queue.end())
+            return;
+        queue.erase(found);
+        Enqueue(task, group, false);
+    }
+    workChanged.notify_all();
+}
+
+void TaskManager::Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
+{
+    task->group = group;
+    std::uint32_t stamp = clock.load();
+    std::size_t position = 0;
+    while (position < queue.size() && StampBefore(queue[position].stamp, stamp))
+        ++position;
+    if (position < queue.size())
+    {
+        std::uint32_t runStamp = queue[position].stamp;
+        while (position < queue.size() && queue[position].stamp == runStamp)
+        {
+            const Entry& entry = queue[position];
+            if (!entry.group || !group || entry.group->GetPriority() <= group->GetPriority())
+                break;
+            ++position;
+        }
+    }
+    queue.insert(queue.begin() + std::ptrdiff_t(position), Entry{task, group, stamp, immediate});
+}
+
+std::ptrdiff_t TaskManager::FindQueued(std::uint32_t taskId) const
+{
+    for (std::size_t index = 0; index < queue.size(); ++index)
+        if (queue[index].task->Id() == taskId)
+            return std::ptrdiff_t(index);
+    return -1;
+}
+
+bool TaskManager::IsRunningTask(std::uint32_t taskId) const
+{
+    return std::any_of(runningTasks.begin(), runningTasks.end(),
+                       [&](const Tasks::Task* task) { return task->Id() == taskId; });
+}
+
+std::ptrdiff_t TaskManager::Resolve(std::size_t index, std::vector<std::uint32_t>& visiting)
+{
+    Tasks::Task* task = queue[index].task;
+    std::vector<std::uint32_t>& waitList = task->waitList;
+    if (waitList.empty())
+        return std::ptrdiff_t(index);
+    // Tasks that wait for each other in a circle can never run; the walk stops at a task
+    // already on the path instead of recursing without end.
+    if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
+        return -1;
+    visiting.push_back(task->Id());
+    for (std::size_t position = 0; position < waitList.size();)
+    {
+        std::uint32_t waitedFor = waitList[position];
+        std::ptrdiff_t queued = FindQueued(waitedFor);
+        if (queued >= 0)
+        {
+            std::ptrdiff_t resolved = Resolve(std::size_t(queued), visiting);
+            if (resolved >= 0)
+            {
+                visiting.pop_back();
+                return resolved;
+            }
+            ++position;
+        }
+        else if (IsRunningTask(waitedFor))
+            ++position;
+        else
+            waitList.erase(waitList.begin() + std::ptrdiff_t(position)); // finished
+    }
+    visiting.pop_back();
+    return -1;
+}
+
+void TaskManager::RunOne()
+{
+    RefreshClock();
+    std::unique_lock<std::mutex> guard(queueLock);
+    if (queue.empty())
+    {
+#ifdef CORVELLE_SPIN_WAITS
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#else
+        workChanged.wait_for(guard, IdleWaitLimit);
+#endif
+        return;
+    }
+
+    std::uint32_t now = clock.load();
+    std::ptrdiff_t chosen = -1;
+    std::vector<std::uint32_t> visiting;
+    for (std::size_t index = 0; index < queue.size(); ++index)
+    {
+        if (!queue[index].immediate && StampBefore(now, queue[index].stamp))
+            break;
+        std::ptrdiff_t resolved = Resolve(index, visiting);
+        if (resolved < 0)
+            continue;
+        Tasks::PriorityGroup* group = queue[std::size_t(resolved)].group;
+        if (group && !group->TryTake())
+            continue;
+        chosen = resolved;
+        break;
+    }
+    if (chosen < 0)
+    {
+        blockedScan = true;
+#ifdef CORVELLE_SPIN_WAITS
+        guard.unlock();
+        std::this_thread::yield();
+#else
+        workChanged.wait_for(guard, IdleWaitLimit);
+#endif
+        return;
+    }
+
+    Entry entry = queue[std::size_t(chosen)];
+    queue.erase(queue.begin() + chosen);
+    runningTasks.push_back(entry.task);
+    ++progress;
+    guard.unlock();
+
+    try
+    {
+        entry.task->Run();
+        Finish(entry.task);
+        if (entry.group)
+            entry.group->Release();
+    }
+    catch (...)
+    {
+        Debug::Exception* wrapped = nullptr;
+        try
+        {
+            wrapped = WrapCurrentException();
+        }
+        catch (...)
+        {
+            // No memory for the wrapper: nothing can be recorded for this throw.
+        }
+        RecordError(wrapped);
+        return;
+    }
+
+    bool wakeBlocked;
+    guard.lock();
+    runningTasks.erase(std::find(runningTasks.begin(), runningTasks.end(), entry.task));
+    ++progress;
+    wakeBlocked = blockedScan && !queue.empty();
+    blockedScan = false;
+    guard.unlock();
+    delete entry.task;
+    // A finished task may free a slot or a wait list: everyone who found nothing to run
+    // looks again. The drain waits for running tasks to end.
+    if (wakeBlocked)
+        workChanged.notify_all();
+    taskFinished.notify_all();
+}
+
+void TaskManager::Finish(Tasks::Task* task)
+{
+    std::vector<Tasks::TaskLink> children = std::move(task->children);
+    std::vector<Tasks::TaskLink> followers = std::move(task->followers);
+    task->children.clear();
+    task->followers.clear();
+    for (Tasks::TaskLink& follower : followers)
+        for (Tasks::TaskLink& child : children)
+            if (follower.task && child.task)
+                follower.task->AddWaitFor(child.task->Id());
+    // Each link is handed over before the next Add, so a throwing Prepare leaves no link
+    // owned twice.
+    for (std::size_t index = 0; index < children.size(); ++index)
+    {
+        Tasks::Task* child = std::exchange(children[index].task, nullptr);
+        try
+        {
+            Add(child, children[index].group, true);
+        }
+        catch (...)
+        {
+            for (Tasks::TaskLink& rest : children)
+                delete rest.task;
+            for (Tasks::TaskLink& rest : followers)
+                delete rest.task;
+            throw;
+        }
+    }
+    for (std::size_t index = 0; index < followers.size(); ++index)
+    {
+        Tasks::Task* follower = std::exchange(followers[index].task, nullptr);
+        try
+        {
+            Add(follower, followers[index].group, true);
+        }
+        catch (...)
+        {
+            for (Tasks::TaskLink& rest : followers)
+                delete rest.task;
+            throw;
+        }
+    }
+}
+
+void TaskManager::RecordError(Debug::Exception* wrapped)
+{
+    {
+        std::lock_guard<std::mutex> guard(errorLock);
+        if (errorRecorded)
+        {
+            delete wrapped;
+            return;
+        }
+        if (!wrapped)
+            return;
+        errorRecorded = true;
+        error.store(wrapped);
+    }
+    {
+        // Taken and released so a drain between its error check and its wait sees it.
+        std::lock_guard<std::mutex> guard(queueLock);
+    }
+    taskFinished.notify_all();
+    Wake();
+}
+
+Debug::Exception* TaskManager::TakeError()
+{
+    std::lock_guard<std::mutex> guard(errorLock);
+    return error.exchange(nullptr);
+}
+
+std::size_t TaskManager::PendingCount()
+{
+    std::lock_guard<std::mutex> guard(queueLock);
+    return queue.size() + runningTasks.size();
+}
+
+void TaskManager::Drain(std::chrono::milliseconds stallLimit)
+{
+    auto lastProgressTime = std::chrono::steady_clock::now();
+    std::uint64_t lastProgress = 0;
+    for (;;)
+    {
+        if (Debug::Exception* recorded = TakeError())
+            throw recorded;
+        {
+            std::unique_lock<std::mutex> guard(queueLock);
+            if (queue.empty() && runningTasks.empty())
+                return;
+            auto now = std::chrono::steady_clock::now();
+            if (progress != lastProgress)
+            {
+                lastProgress = progress;
+                lastProgressTime = now;
+            }
+            else if (now - lastProgressTime >= stallLimit)
+            {
+                throw new Debug::Exception(u"The task queue did not empty: no task started or finished for " +
+                                               FormatId(std::uint32_t(stallLimit.count())) + u" ms.\n" +
+                                               DescribePendingLocked(),
+                                           __FILE__, __LINE__);
+            }
+            if (queue.empty())
+            {
+                // Only running tasks are left: wait for one of them to end.
+                taskFinished.wait_for(guard, IdleWaitLimit);
+                continue;
+            }
+        }
+        RunOne();
+    }
+}
+
+void TaskManager::StopThreads(std::chrono::milliseconds limit)
+{
+    for (auto& worker : workers)
+        worker->RequestStop();
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+    }
+    workChanged.notify_all();
+
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::u16string stuck;
+    for (auto& worker : workers)
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (worker->Stop(std::max(left, std::chrono::milliseconds(0))))
+            continue;
+        stuck += u"  worker thread " + FormatId(worker->ThreadId()) + u" is still inside a task\n";
+        // Its thread still runs and refers to the worker object: leave both alive.
+        (void)worker.release();
+        ++workersLeftRunning;
+    }
+    workers.clear();
+
+    Debug::Exception* recorded = TakeError();
+    if (!stuck.empty())
+    {
+        std::u16string text = u"Worker threads did not stop within " + FormatId(std::uint32_t(limit.count())) +
+                              u" ms:\n" + stuck;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            text += DescribePendingLocked();
+        }
+        if (recorded)
+            throw new Debug::Exception(text, recorded, __FILE__, __LINE__);
+        throw new Debug::Exception(text, __FILE__, __LINE__);
+    }
+    if (recorded)
+        throw recorded;
+}
+
+void TaskManager::PauseWorkers(bool pause)
+{
+    for (auto& worker : workers)
+        worker->RequestPause(pause);
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+    }
+    workChanged.notify_all();
+}
+
+void TaskManager::Stop()
+{
+    running = false;
+    Wake();
+}
+
+void TaskManager::SetWakeHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(wakeLock);
+    wakeHandler = std::move(handler);
+}
+
+void TaskManager::Wake()
+{
+    std::lock_guard<std::mutex> guard(wakeLock);
+    if (wakeHandler)
+        wakeHandler();
+}
+
+void TaskManager::OnQuit(Events::Event* event, Collections::KeyValues*)
+{
+    if (event == quitEvent)
+        Stop();
+}
+
+std::u16string TaskManager::DescribePending()
+{
+    std::lock_guard<std::mutex> guard(queueLock);
+    return DescribePendingLocked();
+}
+
+std::u16string TaskManager::DescribePendingLocked()
+{
+    std::u16string text;
+    for (const Tasks::Task* task : runningTasks)
+        text += u"  task " + FormatId(task->Id()) + u" is running\n";
+    for (const Entry& entry : queue)
+    {
+        text += u"  task " + FormatId(entry.task->Id()) + u" is queued";
+        if (!entry.task->WaitList().empty())
+        {
+            text += u", waiting for";
+            for (std::uint32_t waitedFor : entry.task->WaitList())
+                text += u" " + FormatId(waitedFor);
+        }
+        if (entry.group)
+        {
+            text += u", in a group with " + FormatId(std::uint32_t(entry.group->GetTakenSlotCount())) + u" of " +
+                    (entry.group->IsUnlimited() ? std::u16string(u"unlimited")
+                                                : FormatId(std::uint32_t(entry.group->GetSlotCount()))) +
+                    u" slots taken";
+        }
+        text += u"\n";
+    }
+    return text;
+}
+
+} // namespace Korvane::Core

@@ -1,0 +1,159 @@
+#pragma once
+// The engine's one scheduler: an ordered queue of tasks run by a fixed pool of worker
+// threads (and, at exit, by the main thread draining what is left).
+//
+// Queue order: by stamp (the manager's clock in milliseconds when the entry was made);
+// within one stamp, higher group priorities first, and a new entry goes before older
+// entries of equal priority; an entry without group goes before every older entry of
+// its stamp, and any new entry goes before older group-less entries of its stamp.
+//
+// A scheduling step (RunOne) takes the first entry that can run: its wait list resolves
+// (a queued task it waits for runs first, whatever its stamp; ids that are neither
+// queued nor running have finished and drop out) and its group grants a slot. When the
+// task has run, its children are queued and its followers are queued waiting for every
+// child; then its group slot is given back and the task is deleted.
+//
+// A task that throws stops the program: the first error is kept, wrapped as
+// "Fatal exception during task.", "String thrown during task:\n«\n<text>\n»" or
+// "Unknown error during task.", and the main loop rethrows it. The failed task stays
+// in the running list (its slot stays taken and its followers never start).
+//
+// Idle workers do not poll: they wait on a condition variable that is signalled when a
+// task is queued or finishes (which may free a slot or a wait list), bounded by a short
+// timeout as a safety net. Building with CORVELLE_SPIN_WAITS restores waits that sleep
+// 1 ms on an empty queue and yield when nothing is runnable, for comparison.
+//
+// Locks: the queue lock guards queue, running list and counters and is released while a
+// task runs; group locks are taken inside it (child before parent); the error lock
+// guards the first error.
+
+#include "core/events/Listener.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Korvane::Debug
+{
+class Exception;
+}
+
+namespace Korvane::Tasks
+{
+class Task;
+class PriorityGroup;
+} // namespace Korvane::Tasks
+
+namespace Korvane::Core
+{
+
+class TaskManager
+{
+public:
+    static constexpr int DefaultWorkerCount = 6;
+    // How long StopThreads waits for the workers, and the drain for any task to start or
+    // finish, before reporting what is stuck.
+    static constexpr std::chrono::milliseconds StopLimit{10000};
+    static constexpr std::chrono::milliseconds StallLimit{10000};
+
+    // Starts `workerCount` workers. The running flag clears when `quitEvent` (if any) is
+    // posted.
+    explicit TaskManager(Events::Event* quitEvent, int workerCount = DefaultWorkerCount);
+    ~TaskManager();
+
+    TaskManager(const TaskManager&) = delete;
+    TaskManager& operator=(const TaskManager&) = delete;
+
+    // Takes ownership of `task` (null is ignored). Prepare() runs first; a task it
+    // cancels is deleted. Any thread may add, also from inside a running task.
+    void Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate = false);
+    // Moves a queued task to `group`, queued anew as of now and not immediate. Nothing
+    // happens if the task is not queued.
+    void Requeue(Tasks::Task* task, Tasks::PriorityGroup* group);
+
+    // One scheduling step: runs one task if one can run; otherwise waits (briefly) for
+    // the queue to change.
+    void RunOne();
+    // Queued plus running tasks.
+    std::size_t PendingCount();
+
+    // Runs steps on the calling thread until nothing is pending. Throws a recorded task
+    // error, and throws a report of what is stuck when no task has started or finished
+    // for `stallLimit`.
+    void Drain(std::chrono::milliseconds stallLimit = StallLimit);
+    // Stops and deletes the workers, then throws the recorded error if there is one.
+    // Workers still inside a task after `limit` are reported (and left running).
+    void StopThreads(std::chrono::milliseconds limit = StopLimit);
+    // Holds every worker between steps (or lets them go on).
+    void PauseWorkers(bool pause);
+    std::size_t WorkerCount() const { return workers.size(); }
+
+    bool IsRunning() const { return running.load(); }
+    // Clears the running flag, as posting the quit event does.
+    void Stop();
+    bool HasError() const { return error.load() != nullptr; }
+    // Hands the recorded error to the caller (who owns it). Later task errors are still
+    // dropped: only the first error of the program is kept.
+    Debug::Exception* TakeError();
+
+    // Called (on the thread that caused it) when the running flag clears or an error is
+    // recorded, so a thread waiting for either can be woken.
+    void SetWakeHandler(std::function<void()> handler);
+
+    std::uint32_t Clock() const { return clock.load(); }
+    // A description of every queued and running task, with what each waits for.
+    std::u16string DescribePending();
+
+private:
+    class Worker;
+    struct Entry
+    {
+        Tasks::Task* task;
+        Tasks::PriorityGroup* group;
+        std::uint32_t stamp;
+        bool immediate;
+    };
+
+    void RefreshClock();
+    void Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate);
+    // The index of the entry to run for entry `index`, or -1.
+    std::ptrdiff_t Resolve(std::size_t index, std::vector<std::uint32_t>& visiting);
+    std::ptrdiff_t FindQueued(std::uint32_t taskId) const;
+    bool IsRunningTask(std::uint32_t taskId) const;
+    void Finish(Tasks::Task* task);
+    void RecordError(Debug::Exception* wrapped);
+    void Wake();
+    void OnQuit(Events::Event* event, Collections::KeyValues* payload);
+    std::u16string DescribePendingLocked();
+
+    std::mutex queueLock;
+    std::condition_variable workChanged;  // a task was queued, finished or requeued
+    std::condition_variable taskFinished; // for the drain, which waits on running tasks
+    std::vector<Entry> queue;
+    std::vector<Tasks::Task*> runningTasks;
+    std::uint64_t progress = 0;    // tasks started plus tasks finished
+    bool blockedScan = false;      // a scan found entries but none could run
+    std::atomic<std::uint32_t> clock;
+
+    std::vector<std::unique_ptr<Worker>> workers;
+    int workersLeftRunning = 0; // stuck in a task when StopThreads gave up on them
+
+    std::atomic<bool> running{true};
+    std::mutex errorLock;
+    std::atomic<Debug::Exception*> error{nullptr};
+    bool errorRecorded = false;
+
+    std::mutex wakeLock;
+    std::function<void()> wakeHandler;
+
+    Events::Event* quitEvent;
+    Events::SmartTypeListener<TaskManager> quitListener{this, &TaskManager::OnQuit};
+};
+
+} // namespace Korvane::Core
