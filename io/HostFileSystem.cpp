@@ -1,0 +1,100 @@
+#include "io/HostFileSystem.h"
+
+#include "core/strings/String.h"
+#include "io/IFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Korvane::IO
+{
+
+namespace
+{
+
+std::uint32_t ClampSize(off_t size)
+{
+    if (size < 0)
+        return 0;
+    if (static_cast<unsigned long long>(size) > 0xFFFFFFFFull)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(size);
+}
+
+} // namespace
+
+std::string HostFileSystem::ToHostPath(std::u16string_view path)
+{
+    return Strings::ToUtf8(path);
+}
+
+std::uint32_t HostFileSystem::GetAttributes(std::u16string_view path)
+{
+    struct stat status;
+    if (::stat(ToHostPath(path).c_str(), &status) != 0)
+        return FileState::Missing;
+    return S_ISDIR(status.st_mode) ? FileState::Folder : FileState::File;
+}
+
+std::uint32_t HostFileSystem::GetFileSize(std::u16string_view path)
+{
+    struct stat status;
+    if (::stat(ToHostPath(path).c_str(), &status) != 0)
+        return 0;
+    return ClampSize(status.st_size);
+}
+
+HostFileSystem::CreateResult HostFileSystem::CreateFolder(std::u16string_view path)
+{
+    if (::mkdir(ToHostPath(path).c_str(), 0777) == 0)
+        return CreateResult::Created;
+    return errno == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
+}
+
+bool HostFileSystem::DeleteFile(std::u16string_view path)
+{
+    return ::unlink(ToHostPath(path).c_str()) == 0;
+}
+
+bool HostFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to)
+{
+    return std::rename(ToHostPath(from).c_str(), ToHostPath(to).c_str()) == 0;
+}
+
+HostFolderSearch::HostFolderSearch(std::u16string_view folderPath)
+    : hostPath(HostFileSystem::ToHostPath(folderPath))
+{
+    directory = ::opendir(hostPath.c_str());
+}
+
+HostFolderSearch::~HostFolderSearch()
+{
+    if (directory)
+        ::closedir(static_cast<DIR*>(directory));
+}
+
+bool HostFolderSearch::Next(Entry& entry)
+{
+    if (!directory)
+        return false;
+    DIR* handle = static_cast<DIR*>(directory);
+    while (const dirent* found = ::readdir(handle))
+    {
+        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(handle), found->d_name, &status, 0) != 0)
+            continue; // vanished since it was listed, or a dangling link
+        entry.name = Strings::FromUtf8(found->d_name);
+        entry.isFolder = S_ISDIR(status.st_mode);
+        entry.size = entry.isFolder ? 0 : ClampSize(status.st_size);
+        return true;
+    }
+    return false;
+}
+
+} // namespace Korvane::IO
