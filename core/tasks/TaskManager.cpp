@@ -106,18 +106,17 @@ TaskManager::TaskManager(Events::Event* quitEvent, int workerCount)
 TaskManager::~TaskManager()
 {
     quitListener.Disconnect(nullptr);
+    // The workers refer to this manager: wait for them however long it takes. (The
+    // program's teardown calls StopThreads with its limit first and never gets here
+    // when that fails.)
     try
     {
-        StopThreads();
+        StopThreads(std::chrono::milliseconds::max());
     }
     catch (Debug::Exception* stopError)
     {
         delete stopError;
     }
-    // Workers that did not stop still refer to this manager; they are left alone (their
-    // objects are leaked in StopThreads), and so are the tasks they hold.
-    if (workersLeftRunning > 0)
-        return;
     for (Entry& entry : queue)
         delete entry.task;
     for (Tasks::Task* task : runningTasks)
@@ -232,7 +231,10 @@ std::ptrdiff_t TaskManager::Resolve(std::size_t index, std::vector<std::uint32_t
         else if (IsRunningTask(waitedFor))
             ++position;
         else
+        {
             waitList.erase(waitList.begin() + std::ptrdiff_t(position)); // finished
+            waitListsShrank = true;
+        }
     }
     visiting.pop_back();
     return -1;
@@ -256,6 +258,7 @@ void TaskManager::RunOne()
     std::uint32_t now = clock.load();
     std::ptrdiff_t chosen = -1;
     std::vector<std::uint32_t> visiting;
+    waitListsShrank = false;
     for (std::size_t index = 0; index < queue.size(); ++index)
     {
         if (!queue[index].immediate && StampBefore(now, queue[index].stamp))
@@ -271,6 +274,10 @@ void TaskManager::RunOne()
     }
     if (chosen < 0)
     {
+        // A wait list that lost finished ids makes its task runnable on the next step:
+        // no reason to wait for a signal that has already come.
+        if (waitListsShrank)
+            return;
         blockedScan = true;
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
@@ -447,19 +454,20 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
     }
     workChanged.notify_all();
 
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    bool unbounded = limit == std::chrono::milliseconds::max();
+    auto deadline = std::chrono::steady_clock::now() + (unbounded ? std::chrono::milliseconds(0) : limit);
     std::u16string stuck;
+    std::vector<std::unique_ptr<Worker>> stillRunning;
     for (auto& worker : workers)
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (worker->Stop(std::max(left, std::chrono::milliseconds(0))))
+        if (worker->Stop(unbounded ? limit : std::max(left, std::chrono::milliseconds(0))))
             continue;
         stuck += u"  worker thread " + FormatId(worker->ThreadId()) + u" is still inside a task\n";
-        // Its thread still runs and refers to the worker object: leave both alive.
-        (void)worker.release();
-        ++workersLeftRunning;
+        // Its thread still runs and refers to the worker: keep it for a later call.
+        stillRunning.push_back(std::move(worker));
     }
-    workers.clear();
+    workers = std::move(stillRunning);
 
     Debug::Exception* recorded = TakeError();
     if (!stuck.empty())

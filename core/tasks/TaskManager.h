@@ -88,7 +88,8 @@ public:
     // for `stallLimit`.
     void Drain(std::chrono::milliseconds stallLimit = StallLimit);
     // Stops and deletes the workers, then throws the recorded error if there is one.
-    // Workers still inside a task after `limit` are reported (and left running).
+    // Workers still inside a task after `limit` are reported and kept (a later call
+    // waits for them again).
     void StopThreads(std::chrono::milliseconds limit = StopLimit);
     // Holds every worker between steps (or lets them go on).
     void PauseWorkers(bool pause);
@@ -139,10 +140,10 @@ private:
     std::vector<Tasks::Task*> runningTasks;
     std::uint64_t progress = 0;    // tasks started plus tasks finished
     bool blockedScan = false;      // a scan found entries but none could run
+    bool waitListsShrank = false;  // the current scan removed finished ids
     std::atomic<std::uint32_t> clock;
 
     std::vector<std::unique_ptr<Worker>> workers;
-    int workersLeftRunning = 0; // stuck in a task when StopThreads gave up on them
 
     std::atomic<bool> running{true};
     std::mutex errorLock;
