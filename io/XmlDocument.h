@@ -1,0 +1,52 @@
+#pragma once
+// An XML document: the top-level node list (its first node is the root), the
+// attributes of the declaration line and the path of the file it came from.
+//
+// Load reads the declaration line ("<?xml ...?>", whose rest is not used), switches to
+// UTF-8 when the declaration says encoding="utf-8" (or a byte-order mark did), and
+// parses everything after it. Save writes UTF-8 without a byte-order mark: the fixed
+// declaration, then one element per line indented by tabs, CR LF line ends. Text runs
+// and comments are written back too; an element that holds text runs is written on one
+// line, so reading the file again gives the same text.
+
+#include "io/XmlNode.h"
+
+#include <string>
+#include <string_view>
+
+namespace Korvane::IO
+{
+
+class IFile;
+class TextWriter;
+
+class XmlDocument
+{
+public:
+    // An empty document.
+    XmlDocument() = default;
+    // Loads the file (opened by the caller, who releases it afterwards).
+    explicit XmlDocument(IFile& file);
+    // A document for writing, whose root is a new node with that name.
+    explicit XmlDocument(std::u16string_view rootName);
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Replaces the tree and the declaration. Raises Debug::Exception on malformed input.
+    void Load(IFile& file);
+    void Save(TextWriter& writer) const;
+
+    XmlNode* GetRoot() const { return root; }
+    XmlAttribute* GetDeclaration() const { return declaration; }
+    const std::u16string& GetPath() const { return path; }
+
+private:
+    void Clear();
+
+    XmlNode* root = nullptr;
+    XmlAttribute* declaration = nullptr;
+    std::u16string path;
+};
+
+} // namespace Korvane::IO

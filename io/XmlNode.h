@@ -1,0 +1,82 @@
+#pragma once
+// One node of an XML tree: an element, a text run (named "Text") or a comment (named
+// "Comment"); only text runs and comments carry text. A node owns its attributes and
+// its children; siblings are linked through `next`. Names and values compare as exact
+// 16-bit unit sequences. Deleting a node deletes its whole subtree (without recursion,
+// so long sibling lists and deep trees are safe) but not its following siblings.
+
+#include "io/XmlAttribute.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Korvane::IO
+{
+
+class XmlNode
+{
+public:
+    explicit XmlNode(std::u16string_view name) : name(name) {}
+    ~XmlNode();
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+
+    // Deletes a node and every sibling that follows it.
+    static void DeleteList(XmlNode* first);
+
+    XmlNode* GetParent() const { return parent; }
+    XmlNode* GetNext() const { return next; }
+    XmlNode* GetFirstChild() const { return children; }
+    XmlAttribute* GetFirstAttribute() const { return attributes; }
+
+    const std::u16string& GetName() const { return name; }
+    void SetName(std::u16string_view newName) { name = newName; }
+    // Null for a node without text.
+    const std::u16string* GetText() const { return text ? &*text : nullptr; }
+    void SetText(std::u16string_view newText) { text = std::u16string(newText); }
+    void ClearText() { text.reset(); }
+    bool IsTextRun() const { return text && name == u"Text"; }
+    bool IsComment() const { return text && name == u"Comment"; }
+
+    XmlAttribute* FindAttribute(std::u16string_view attributeName) const;
+    // The value, or null when the attribute is absent.
+    const std::u16string* GetAttribute(std::u16string_view attributeName) const;
+    // Replaces the value, or appends a new attribute at the end of the list.
+    void SetAttribute(std::u16string_view attributeName, std::u16string_view value);
+
+    // A new last child.
+    XmlNode* AddChild(std::u16string_view childName);
+    // Detaches `node` from its parent (if any) and appends it as the last child.
+    void AppendChild(XmlNode* node);
+    // Unlinks `node` from this node's children; the caller owns it afterwards.
+    void Detach(XmlNode* node);
+    // Unlinks `node` and deletes it.
+    void RemoveChild(XmlNode* node);
+
+    // The first following sibling named `siblingName`; with `create`, a new last child of
+    // this node's parent when there is none (a top-level node has no parent: null).
+    XmlNode* FindNext(std::u16string_view siblingName, bool create);
+    // The descendant reached by a '/'-separated path; creation is meant for single names.
+    XmlNode* FindPath(std::u16string_view path, bool create);
+    // Finds or creates a child for each of the source's children and merges into it, then
+    // takes the source's attributes that this node lacks (all of them with `overwrite`).
+    void Merge(const XmlNode& source, bool overwrite);
+    // A deep copy of name, attributes and children (text is not copied), without parent.
+    XmlNode* Clone() const;
+
+private:
+    friend class XmlParser;
+    friend class XmlDocument;
+
+    XmlNode* LastChild() const;
+
+    XmlNode* parent = nullptr;
+    XmlNode* next = nullptr;
+    XmlNode* children = nullptr;
+    XmlAttribute* attributes = nullptr;
+    std::u16string name;
+    std::optional<std::u16string> text;
+};
+
+} // namespace Korvane::IO

@@ -1,0 +1,297 @@
+// XML documents: reading (encodings, escapes, text runs and comments, malformed input),
+// writing, and the node operations.
+
+#include "IoTestSupport.h"
+#include "io/Exception.h"
+#include "io/TextReader.h"
+#include "io/TextWriter.h"
+#include "io/VirtualFileMan.h"
+#include "io/XmlDocument.h"
+#include "io/XmlParser.h"
+
+namespace Korvane::Tests
+{
+namespace
+{
+
+using IO::OpenFlags;
+using IO::XmlDocument;
+using IO::XmlNode;
+
+class XmlTest : public ScratchFolder
+{
+protected:
+    std::unique_ptr<XmlDocument> Load(const std::string& bytes)
+    {
+        WriteHostFile("doc.xml", bytes);
+        auto file = files.Open(u"doc.xml", OpenFlags::Read);
+        return std::make_unique<XmlDocument>(*file);
+    }
+
+    std::string Save(const XmlDocument& document)
+    {
+        {
+            auto file = files.Open(u"saved.xml", OpenFlags::Write | OpenFlags::Create);
+            IO::TextWriter writer(*file);
+            document.Save(writer);
+            file->Flush();
+        }
+        return ReadHostFile("saved.xml");
+    }
+
+    // Loads `bytes` expecting a failure; returns the whole chain of messages.
+    std::vector<std::string> Failure(const std::string& bytes)
+    {
+        std::vector<std::string> messages;
+        try
+        {
+            Load(bytes);
+            ADD_FAILURE() << "loaded: " << bytes;
+        }
+        catch (Debug::Exception* thrown)
+        {
+            std::unique_ptr<Debug::Exception> owned(thrown);
+            for (Debug::Exception* link = thrown; link; link = link->Inner())
+                messages.push_back(Utf8(link->GetMessage()));
+        }
+        return messages;
+    }
+
+    static std::string Describe(const XmlNode* node)
+    {
+        std::string text;
+        for (; node; node = node->GetNext())
+        {
+            text += Utf8(node->GetName());
+            for (auto* attribute = node->GetFirstAttribute(); attribute; attribute = attribute->GetNext())
+                text += " " + Utf8(attribute->GetName()) + "=[" + Utf8(attribute->GetValue()) + "]";
+            if (node->GetText())
+                text += "{" + Utf8(*node->GetText()) + "}";
+            if (node->GetFirstChild())
+                text += "(" + Describe(node->GetFirstChild()) + ")";
+            if (node->GetNext())
+                text += ",";
+        }
+        return text;
+    }
+
+    Core::VirtualFileMan files;
+};
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+
+TEST_F(XmlTest, EncodingFollowsTheByteOrderMarkOrTheExactDeclaration)
+{
+    const struct
+    {
+        std::string bytes;
+        std::u16string expected;
+    } examples[] = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"latin\"?>\n<a v=\"\xC3\xA9\"/>", u"\u00E9"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a v=\"\xC3\xA9\"/>", u"\u00E9"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a v=\"\xC3\xA9\"/>", u"\u00C3\u00A9"},
+        {"<?xml version=\"1.0\"?>\r\n<a v=\"\xE9\"/>", u"\u00E9"},
+    };
+    for (const auto& example : examples)
+    {
+        auto document = Load(example.bytes);
+        ASSERT_NE(document->GetRoot(), nullptr);
+        EXPECT_EQ(Utf8(*document->GetRoot()->GetAttribute(u"v")), Utf8(example.expected)) << example.bytes;
+    }
+    auto document = Load(examples[1].bytes);
+    EXPECT_EQ(Utf8(document->GetDeclaration()->GetValue()), "1.0");
+    EXPECT_EQ(document->GetPath(), u"./doc.xml");
+}
+
+TEST_F(XmlTest, AttributeValuesDecodeEntitiesAndBackslashEscapes)
+{
+    auto document = Load(Declaration + "<a x = 'It&apos;s' y=\"&#65;&lt;\" z=\"\\n\\t\\\"\\'\\#\\q&#0x42;&amp;&gt;&quot;\""
+                                       " data-set:one=\"1\" q=\"\\&quot;in\\&quot;\\&x\"/>");
+    const XmlNode* a = document->GetRoot();
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"x")), "It's");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"y")), "A<");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"z")), "\n\t\"'#qB&>\"");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"data-set:one")), "1");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"q")), "\"in\"&x");
+    EXPECT_EQ(a->GetAttribute(u"X"), nullptr);
+}
+
+TEST_F(XmlTest, TextRunsAndCommentsBecomeNodes)
+{
+    auto mixed = Load(Declaration + "<a>  hello <b/> world </a>");
+    EXPECT_EQ(Describe(mixed->GetRoot()), "a(Text{  hello },b,Text{ world })");
+    EXPECT_EQ(mixed->GetRoot()->GetFirstChild()->GetParent(), mixed->GetRoot());
+
+    auto commented = Load(Declaration + "<!-- note --><a/>");
+    EXPECT_EQ(Describe(commented->GetRoot()), "Comment{ note },a");
+
+    auto spaced = Load(Declaration + "\r\n<r>\r\n\t<x k=\"1\">\r\n\t\t<y/>\r\n\t</x>\r\n</r>\r\n");
+    EXPECT_EQ(Describe(spaced->GetRoot()), "r(x k=[1](y))");
+}
+
+TEST_F(XmlTest, MalformedInputFailsWithTheEngineTexts)
+{
+    const std::string wrapper = "Could not create XML element from string.";
+    const struct
+    {
+        std::string content;
+        std::vector<std::string> chain;
+    } examples[] = {
+        {"<a></b>", {wrapper, "Malformed string: \n <<\n<a></b>\n >>"}},
+        {"<a>", {wrapper, "Malformed string: \n <<\n<a>\n >>"}},
+        {"<a><!-- open", {wrapper, "Malformed string: \n <<\n<!-- open\n >>"}},
+        {"<a>text", {wrapper, "Malformed string: \n <<\ntext\n >>"}},
+        {"<a x=\"1\" 2y=\"3\"/>", {wrapper, "Malformed string: \n <<\n<a x=\"1\" 2y=\"3\"/>\n >>"}},
+        {"<a></a >", {wrapper, "Malformed string: \n <<\n<a></a >\n >>"}},
+        {"<a x=1/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        {"<a x=\"&bad;\"/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        {"<a x=\"open/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        {"<a x", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        // The window shows up to 50 characters from 25 before the failure.
+        {"<long>" + std::string(40, 'z') + "</wrong>",
+         {wrapper, "Malformed string: \n <<\n" + std::string(25, 'z') + "</wrong>\n >>"}},
+    };
+    for (const auto& example : examples)
+        EXPECT_EQ(Failure(Declaration + example.content), example.chain) << example.content;
+
+    EXPECT_EQ(Failure("<root/>"),
+              std::vector<std::string>{"XML File does not start with '<?xml ... ?>' element."});
+    EXPECT_EQ(Failure("<?xml version=\"1.0\"?>\n"),
+              std::vector<std::string>{"Reading beyond end of file."});
+    EXPECT_EQ(Failure("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a v=\"\xE2\x82"),
+              std::vector<std::string>{"Reading beyond end of file."});
+}
+
+TEST_F(XmlTest, LongSiblingListsParseAndDeepNestingFailsCleanly)
+{
+    std::string many = Declaration + "<list>";
+    for (int i = 0; i < 200000; ++i)
+        many += "<item n=\"" + std::to_string(i) + "\"/>";
+    many += "</list>";
+    auto document = Load(many);
+    int count = 0;
+    for (const XmlNode* item = document->GetRoot()->GetFirstChild(); item; item = item->GetNext())
+        ++count;
+    EXPECT_EQ(count, 200000);
+
+    std::string deep = Declaration;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<d>";
+    EXPECT_EQ(Failure(deep), (std::vector<std::string>{"Could not create XML element from string.",
+                                                       "XML elements nested too deeply."}));
+}
+
+TEST_F(XmlTest, SavedTreesReloadTheSame)
+{
+    XmlDocument document(u"Profile");
+    XmlNode* settings = document.GetRoot()->AddChild(u"Settings");
+    settings->SetAttribute(u"Type", u"None");
+    XmlNode* value = settings->AddChild(u"Value");
+    value->SetAttribute(u"text", u"caf\u00E9 \u20AC <&> \"quoted\" 'single'");
+    value->SetAttribute(u"path", u"C:\\new");
+    document.GetRoot()->AddChild(u"Meta")->SetAttribute(u"Name", u"Anna");
+
+    std::string bytes = Save(document);
+    EXPECT_EQ(bytes, Declaration + "<Profile>\r\n\t<Settings Type=\"None\">\r\n"
+                                   "\t\t<Value text=\"caf\xC3\xA9 \xE2\x82\xAC &lt;&amp;&gt; &quot;quoted&quot; "
+                                   "&apos;single&apos;\" path=\"C:\\new\"/>\r\n"
+                                   "\t</Settings>\r\n\t<Meta Name=\"Anna\"/>\r\n</Profile>\r\n");
+
+    auto reloaded = Load(bytes);
+    EXPECT_EQ(Describe(reloaded->GetRoot()),
+              "Profile(Settings Type=[None](Value text=[caf\xC3\xA9 \xE2\x82\xAC <&> \"quoted\" 'single'] "
+              "path=[C:\new]),Meta Name=[Anna])");
+}
+
+TEST_F(XmlTest, TextRunsAndCommentsSurviveSaving)
+{
+    const std::string original =
+        Declaration + "<!-- header --><page><title>  Hello <b>bold</b> world </title><!-- inner -->"
+                      "<empty/></page>";
+    auto document = Load(original);
+    std::string first = Save(*document);
+    auto reloaded = Load(first);
+    EXPECT_EQ(Describe(reloaded->GetRoot()), Describe(document->GetRoot()));
+    EXPECT_EQ(Describe(reloaded->GetRoot()),
+              "Comment{ header },page(title(Text{  Hello },b(Text{bold}),Text{ world }),"
+              "Comment{ inner },empty)");
+    EXPECT_EQ(Save(*reloaded), first);
+}
+
+TEST(XmlNodes, TreeOperations)
+{
+    XmlDocument document(u"root");
+    XmlNode* root = document.GetRoot();
+    XmlNode* a = root->AddChild(u"a");
+    XmlNode* b = root->AddChild(u"b");
+    XmlNode* second = root->AddChild(u"a");
+    a->AddChild(u"inner")->SetAttribute(u"k", u"1");
+
+    EXPECT_EQ(root->FindPath(u"a", false), a);
+    EXPECT_EQ(a->FindNext(u"a", false), second);
+    EXPECT_EQ(root->FindPath(u"a/inner", false)->GetAttribute(u"k")->size(), 1u);
+    EXPECT_EQ(root->FindPath(u"/b", false), b);
+    EXPECT_EQ(root->FindPath(u"missing", false), nullptr);
+    XmlNode* created = root->FindPath(u"c", true);
+    EXPECT_EQ(created->GetParent(), root);
+    EXPECT_EQ(root->FindPath(u"c", false), created);
+    EXPECT_EQ(b->FindPath(u"x", true)->GetParent(), b);
+
+    a->SetAttribute(u"k", u"old");
+    a->SetAttribute(u"k", u"new");
+    a->SetAttribute(u"l", u"2");
+    EXPECT_EQ(*a->GetAttribute(u"k"), u"new");
+    EXPECT_EQ(a->GetFirstAttribute()->GetNext()->GetName(), u"l");
+
+    XmlNode source(u"source");
+    source.SetAttribute(u"k", u"merged");
+    source.SetAttribute(u"m", u"3");
+    source.AddChild(u"inner")->SetAttribute(u"k", u"2");
+    source.AddChild(u"extra");
+    a->Merge(source, false);
+    EXPECT_EQ(*a->GetAttribute(u"k"), u"new");
+    EXPECT_EQ(*a->GetAttribute(u"m"), u"3");
+    EXPECT_EQ(*a->FindPath(u"inner", false)->GetAttribute(u"k"), u"1");
+    EXPECT_NE(a->FindPath(u"extra", false), nullptr);
+    a->Merge(source, true);
+    EXPECT_EQ(*a->GetAttribute(u"k"), u"merged");
+    EXPECT_EQ(*a->FindPath(u"inner", false)->GetAttribute(u"k"), u"2");
+
+    std::unique_ptr<XmlNode> copy(a->Clone());
+    EXPECT_EQ(copy->GetParent(), nullptr);
+    EXPECT_EQ(*copy->FindPath(u"inner", false)->GetAttribute(u"k"), u"2");
+    EXPECT_NE(copy->FindPath(u"inner", false), a->FindPath(u"inner", false));
+
+    b->AppendChild(second); // moves it from root to b
+    EXPECT_EQ(second->GetParent(), b);
+    EXPECT_EQ(a->FindNext(u"a", false), nullptr);
+    root->RemoveChild(b);
+    EXPECT_EQ(root->FindPath(u"b", false), nullptr);
+    root->Detach(a);
+    std::unique_ptr<XmlNode> detached(a);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(root->GetFirstChild(), created);
+}
+
+TEST_F(XmlTest, TextReaderSplitsLinesAtEveryLineEnd)
+{
+    WriteHostFile("lines.txt", "\xEF\xBB\xBF" "one\r\ntwo\rthree\n\xC3\xA9\r");
+    auto file = files.Open(u"lines.txt", OpenFlags::Read);
+    IO::TextReader reader(*file);
+    EXPECT_EQ(reader.GetEncoding(), IO::TextReader::Utf8);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd())
+        lines.push_back(Utf8(reader.ReadLine()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "\xC3\xA9"}));
+
+    WriteHostFile("plain.txt", "a\rb");
+    auto plain = files.Open(u"plain.txt", OpenFlags::Read);
+    IO::TextReader plainReader(*plain);
+    EXPECT_EQ(plainReader.GetEncoding(), IO::TextReader::OneByte);
+    EXPECT_EQ(plainReader.ReadLine(), u"a");
+    EXPECT_EQ(plain->GetPosition(), 2u); // the 'b' after the CR stays unread
+    EXPECT_EQ(plainReader.ReadRest(), u"b");
+}
+
+} // namespace
+} // namespace Korvane::Tests
