@@ -59,6 +59,11 @@ public:
     XmlNode* FindNext(std::u16string_view siblingName, bool create);
     // The descendant reached by a '/'-separated path; creation is meant for single names.
     XmlNode* FindPath(std::u16string_view path, bool create);
+    // FindPath without creation, for read-only trees.
+    const XmlNode* Find(std::u16string_view path) const
+    {
+        return const_cast<XmlNode*>(this)->FindPath(path, false);
+    }
     // Finds or creates a child for each of the source's children and merges into it, then
     // takes the source's attributes that this node lacks (all of them with `overwrite`).
     void Merge(const XmlNode& source, bool overwrite);
