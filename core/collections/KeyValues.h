@@ -10,6 +10,8 @@
 // and unlinks it from its parent. Sibling names need not be unique: lookups find the
 // first match, by a linear scan.
 
+#include "core/collections/Bitmap.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ public:
     KeyValues(std::string_view name, void* pointer);
     KeyValues(std::string_view name, std::u16string_view text);
     KeyValues(std::string_view name, std::int32_t value);
+    // Unlinks the node from its parent and deletes its subtree. A node without a parent
+    // also owns the siblings chained behind it (the entries ParseText returns as a list).
     virtual ~KeyValues();
 
     KeyValues(const KeyValues&) = delete;
@@ -58,9 +62,10 @@ public:
     KeyValues* FirstChild() const { return firstChild; }
     KeyValues* NextSibling() const { return nextSibling; }
 
-    // Navigation. An empty path is this node; a leading "/" is skipped; an empty remainder
-    // after a "/" ("A/") ends the walk at the node it started from. Segments longer than
-    // MaxSegmentLength characters are cut to that length.
+    // Navigation. An empty path is this node; a leading "/" is skipped; a segment followed
+    // by a "/" and nothing else is not looked up ("A/" is this node, "A/B/" is A).
+    // Segments longer than MaxSegmentLength characters are cut to that length, so a
+    // created node's name never exceeds it.
     KeyValues* Lookup(std::string_view path, bool create);
     KeyValues* Find(std::string_view path) const;
 
@@ -125,8 +130,12 @@ public:
     static KeyValues* ParseText(std::u16string_view text, bool top);
 
 private:
+    KeyValues* FindChild(std::string_view childName) const;
+    KeyValues* LastChild() const;
     void Unlink();
     void ReleaseValue();
+    void SetText(const char* text);
+    void SetWideText(const char16_t* text);
 
     std::string name;
     ValueType type = ValueType::None;
@@ -136,9 +145,10 @@ private:
         float floatValue;
         void* ptrValue;
     } scalar{};
-    // Array elements (IntArray and FloatArray store their 32-bit words; PtrArray its
-    // pointers), and the text of String (narrow) and WString (wide) nodes.
-    std::vector<std::int32_t> words;
+    // The elements of an array value (only the vector of the node's type is used) and
+    // the text of a String or WString node; `textIsNull` tells a null text from "".
+    std::vector<std::int32_t> ints;
+    std::vector<float> floats;
     std::vector<void*> pointers;
     std::string narrowText;
     std::u16string wideText;
@@ -148,38 +158,6 @@ private:
     KeyValues* parent = nullptr;
     KeyValues* firstChild = nullptr;
     KeyValues* nextSibling = nullptr;
-};
-
-// A two-dimensional block of equally sized elements (non-copyable).
-class Bitmap
-{
-public:
-    Bitmap(std::int32_t width, std::int32_t height, std::int32_t elementSize);
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-
-    std::int32_t Width() const { return width; }
-    std::int32_t Height() const { return height; }
-    std::int32_t ElementSize() const { return elementSize; }
-    std::int32_t Stride() const { return stride; }
-    std::uint8_t* Data() { return bytes.data(); }
-    const std::uint8_t* Data() const { return bytes.data(); }
-    std::uint8_t* Row(std::int32_t y) { return bytes.data() + std::size_t(y) * stride; }
-
-private:
-    std::int32_t elementSize;
-    std::vector<std::uint8_t> bytes;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t stride;
-};
-
-template <typename T> class TypeBitmap : public Bitmap
-{
-public:
-    TypeBitmap(std::int32_t width, std::int32_t height) : Bitmap(width, height, sizeof(T)) {}
-    T* Row(std::int32_t y) { return reinterpret_cast<T*>(Bitmap::Row(y)); }
-    T& At(std::int32_t x, std::int32_t y) { return Row(y)[x]; }
 };
 
 } // namespace Korvane::Collections

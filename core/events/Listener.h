@@ -5,6 +5,10 @@
 // a target object, which embeds the listener and constructs it with itself:
 //
 //     Events::SmartTypeListener<TaskManager> quitListener{this, &TaskManager::OnQuit};
+//
+// A class that implements Invoke must call Disconnect(nullptr) in its own destructor
+// (the templates do): once the destructor has passed on to the base classes, a post on
+// another thread could otherwise call a listener that is half destroyed.
 
 #include "core/events/Event.h"
 

@@ -23,7 +23,11 @@ float ParseFloat(std::u16string_view text);
 
 // Plain digits without exponent, truncated rather than rounded: 1.0 -> "1.",
 // 0.5 -> "0.5", 0 -> "0"; "Denom 0", "#+INF#", "#-INF#" and "#NaN#" for special values.
+// A value of 1 or more always reads back as the same float with ParseFloat: where the
+// truncated digits would not, the shortest digits that do are written.
 std::string FormatFloat(float value);
+// The truncated digits alone, whether or not they read back.
+std::string FormatFloatDigits(float value);
 std::u16string FormatFloatWide(float value);
 
 // The limited wide form: at most maxDigits digits (a value below 1 counts its leading
