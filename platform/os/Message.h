@@ -36,6 +36,7 @@ struct Message
     std::uintptr_t wParam = 0;
     std::intptr_t lParam = 0;
     std::uint32_t time = 0; // TimeGetTime() when the message was queued
+    std::uint64_t serial = 0; // the queue's own number of the message
 };
 
 inline constexpr std::uint32_t WM_NULL = 0x0000;

@@ -199,3 +199,25 @@ Window* Window::FromIdentifier(std::uint32_t identifier)
 }
 
 } // namespace Korvane::OS
+
+namespace Korvane::OS
+{
+
+std::vector<Window*> Window::All()
+{
+    std::lock_guard<std::mutex> guard(registryLock);
+    std::vector<Window*> windows;
+    for (auto& [identifier, window] : registry)
+        windows.push_back(window);
+    return windows;
+}
+
+Window* Window::Foreground()
+{
+    if (!VideoInitialised())
+        return nullptr;
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    return focused ? FromIdentifier(SDL_GetWindowID(focused)) : nullptr;
+}
+
+} // namespace Korvane::OS

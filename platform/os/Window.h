@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Korvane::OS
 {
@@ -88,6 +89,10 @@ public:
 
     // The live window with this SDL identifier, or null.
     static Window* FromIdentifier(std::uint32_t identifier);
+    // Every live window.
+    static std::vector<Window*> All();
+    // The window that has the input focus (the foreground window), or null.
+    static Window* Foreground();
 
 private:
     void* handle = nullptr;
