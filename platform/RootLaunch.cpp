@@ -1,0 +1,288 @@
+// The launch, main loop, drain and teardown of the engine root (declared in
+// core/Root.h). They live in the platform layer because they build and destroy the
+// managers of every layer up to it.
+
+#include "core/Root.h"
+#include "core/RootLaunchInterface.h"
+#include "core/collections/KeyValues.h"
+#include "core/debug/Assert.h"
+#include "core/debug/Exception.h"
+#include "core/strings/String.h"
+#include "core/tasks/Task.h"
+#include "core/tasks/TaskManager.h"
+#include "io/VirtualFileMan.h"
+#include "platform/os/Message.h"
+#include "platform/os/MessageBox.h"
+#include "platform/os/MessageQueue.h"
+#include "platform/os/SystemMetrics.h"
+#include "platform/os/Time.h"
+#include "platform/os/Window.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+
+namespace Korvane::Core
+{
+
+namespace
+{
+// The main loop sleeps until a window message arrives or it is woken (a task error,
+// the task manager stopping, a settings edit); the bound keeps its checks going should
+// a wake ever be missed.
+constexpr std::uint32_t MainLoopWaitLimit = 100;
+
+std::u16string TextOf(const Collections::KeyValues* node)
+{
+    if (!node)
+        return {};
+    if (const char16_t* wide = node->WStringValue())
+        return wide;
+    if (const char* narrow = node->StringValue())
+        return Strings::Widen(narrow);
+    return {};
+}
+} // namespace
+
+int Root::RunProgram(std::u16string_view gameTitle, const std::function<void()>& startGame)
+{
+    try
+    {
+        Root* root = Get();
+        root->CreateTaskManager();
+        startGame();
+        if (!root->launched)
+            throw new Debug::Exception(u"No launching function defined.");
+        return root->errorShown ? 1 : 0;
+    }
+    catch (Debug::Exception* caught)
+    {
+        std::unique_ptr<Debug::Exception> owned(caught);
+        OS::ShowMessageBox(nullptr,
+                           u"    There has been a fatal exception in\n    " + std::u16string(gameTitle) + u":\n\n" +
+                               Debug::Exception::DescribeOrEmpty(owned.get()),
+                           u"Fatal Exception.", OS::MB_OK);
+        return 1;
+    }
+    catch (...)
+    {
+        OS::ShowMessageBox(nullptr, u"There has been a fatal error in this program. There is no further data.",
+                           u"Fatal Error", OS::MB_OK);
+        return 1;
+    }
+}
+
+bool Root::Launch(const Collections::KeyValues* launchSettings, RootLaunchInterface* launchInterface,
+                  Tasks::Task* firstTask)
+{
+    std::unique_ptr<Tasks::Task> pendingFirstTask(firstTask);
+    try
+    {
+        try
+        {
+            {
+                Threads::Guard guard(settingsLock);
+                if (launchSettings)
+                    settings->Merge(*launchSettings, true);
+                launched = true;
+                settingsChanged = false;
+            }
+            std::unique_ptr<RootLaunchInterface> owned(launchInterface ? launchInterface : new RootLaunchInterface());
+            LaunchManagers(owned.get());
+        }
+        catch (Debug::Exception* caught)
+        {
+            throw new Debug::Exception(u"Exception launching Korvane", caught);
+        }
+        catch (...)
+        {
+            throw new Debug::Exception(u"Unknown error launching Korvane.");
+        }
+
+        try
+        {
+            RunMainLoop(pendingFirstTask.release());
+        }
+        catch (Debug::Exception* caught)
+        {
+            throw new Debug::Exception(u"Exception running Korvane", caught);
+        }
+        catch (...)
+        {
+            throw new Debug::Exception(u"Unknown error running Korvane.");
+        }
+    }
+    catch (Debug::Exception* caught)
+    {
+        std::unique_ptr<Debug::Exception> owned(caught);
+        errorShown = true;
+        OS::ShowMessageBox(nullptr, u"There has been an error:\n\n" + Debug::Exception::DescribeOrEmpty(owned.get()),
+                           u"", OS::MB_OK);
+        return false;
+    }
+    TearDown();
+    return true;
+}
+
+void Root::LaunchManagers(RootLaunchInterface* launchInterface)
+{
+    launchInterface->SetSettings(settings.get());
+    launchInterface->PrepareSettings();
+
+    launchInterface->BeforeFiles();
+    fileMan = launchInterface->CreateFiles().release();
+    fileMan->MountFromSettings(settings->Lookup("Files", true));
+
+    FreeImage_Initialise(FALSE);
+    imageLibraryStarted = true;
+
+    launchInterface->BeforeProfiles();
+    // Profile manager: CreateProfiles, initialised from the "Profiles" node.
+
+    launchInterface->BeforeLanguage();
+    // Language dictionary: CreateLanguage, initialised from the "Language" node.
+
+    launchInterface->BeforeResources();
+    resources = launchInterface->CreateResources().release();
+    settings->Lookup("Resources", true);
+
+    // Input manager: created here; it makes its default key and cursor nodes.
+    settings->Lookup("Input", true);
+
+    Collections::KeyValues* gameTitle = settings->Lookup("Game/Title", true);
+    if (TextOf(gameTitle).empty())
+        gameTitle->SetWString("", u"Nightfold");
+    Collections::KeyValues* windowTitle = settings->Lookup("Graphical/Title", true);
+    if (!windowTitle->HasValue())
+        windowTitle->CopyValue(*gameTitle);
+
+    // Graphical manager: created and initialised from the "Graphical" node (window and
+    // device). Until it exists the launch opens the program window itself.
+    const Collections::KeyValues* graphical = settings->Find("Graphical");
+    std::int32_t width = std::max(1, graphical->IntOf("Resolution/Window Width", 640));
+    std::int32_t height = std::max(1, graphical->IntOf("Resolution/Window Height", 480));
+    window = new OS::Window(TextOf(windowTitle), width, height);
+    window->SetProcedure([this](OS::Window& target, const OS::Message& message) -> std::intptr_t {
+        if (message.id == OS::WM_CLOSE)
+        {
+            // Reported handled: the window stays until the teardown; the frame cycle
+            // winds down first.
+            closeRequested.Post();
+            return 0;
+        }
+        return target.DefaultProcedure(message);
+    });
+    window->Centre();
+    window->Show();
+
+    // Audio manager: created with its own copy of the "Audio" node, then the device opened.
+    // Input manager: configured from the "Input" node.
+    // Font manager: created and initialised from the "Fonts" node.
+}
+
+void Root::RunMainLoop(Tasks::Task* firstTask)
+{
+    {
+        std::lock_guard<std::mutex> guard(wakeLock);
+        wakeMainThread = [] { OS::MessageQueue::Wake(); };
+    }
+    taskManager->SetWakeHandler([] { OS::MessageQueue::Wake(); });
+    taskManager->Add(firstTask, nullptr, true);
+
+    for (;;)
+    {
+        if (Debug::Exception* taskError = taskManager->TakeError())
+            throw taskError;
+        if (!taskManager->IsRunning())
+            break;
+        PumpMessages();
+        if (settingsChanged)
+        {
+            try
+            {
+                ApplyEditedSettings();
+            }
+            catch (Debug::Exception* caught)
+            {
+                throw new Debug::Exception(u"Exception updating Korvane", caught);
+            }
+        }
+        // Graphical manager: TestCooperativeLevel (device test, reset of a lost device).
+#ifdef CORVELLE_SPIN_WAITS
+        OS::Sleep(0);
+#else
+        OS::MessageQueue::Wait(MainLoopWaitLimit);
+#endif
+    }
+
+    taskManager->Drain();
+}
+
+void Root::PumpMessages()
+{
+    // Input manager: its PumpMessages takes this place and also feeds key presses and
+    // releases to its key nodes.
+    OS::Message message;
+    while (OS::MessageQueue::Peek(message))
+    {
+        if (message.id == OS::WM_QUIT)
+            continue;
+        OS::MessageQueue::Translate(message);
+        OS::MessageQueue::Dispatch(message);
+    }
+}
+
+void Root::ApplyEditedSettings()
+{
+    KORVANE_ASSERT(editedSettings);
+    Threads::Guard guard(settingsLock);
+    // Graphical manager: SetSettings with the "Graphical" node of the edits (not created
+    // if missing); ApplySettings when that marked it changed.
+    settings->Merge(*editedSettings, true);
+    settingsChanged = false;
+}
+
+void Root::TearDown()
+{
+    {
+        std::lock_guard<std::mutex> guard(wakeLock);
+        wakeMainThread = nullptr;
+    }
+    // Font manager: FreeType closed, font list freed.
+    // Input manager.
+    // Graphical manager: window destroyed, device released (the object stays).
+    if (window)
+    {
+        window->Destroy();
+        delete window;
+        window = nullptr;
+    }
+    // Audio manager: context released and destroyed, device closed.
+    delete resources;
+    resources = nullptr;
+    taskManager->StopThreads();
+    taskManager.reset();
+    // Profile manager.
+    if (imageLibraryStarted)
+    {
+        FreeImage_DeInitialise();
+        imageLibraryStarted = false;
+    }
+    delete fileMan;
+    fileMan = nullptr;
+}
+
+void RootLaunchInterface::DefaultScreenSize()
+{
+    if (settings->GetInt("Graphical/Resolution/Width", 1024) <= 0)
+        settings->SetInt("Graphical/Resolution/Width", OS::GetSystemMetrics(OS::SM_CXSCREEN));
+    if (settings->GetInt("Graphical/Resolution/Height", 768) <= 0)
+        settings->SetInt("Graphical/Resolution/Height", OS::GetSystemMetrics(OS::SM_CYSCREEN));
+}
+
+std::unique_ptr<VirtualFileMan> RootLaunchInterface::CreateFiles()
+{
+    return std::make_unique<VirtualFileMan>();
+}
+
+} // namespace Korvane::Core
