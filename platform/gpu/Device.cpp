@@ -990,9 +990,10 @@ void Device::ApplyRasterState()
     glDepthFunc(ToGL(static_cast<Comparison>(state(RenderState::ZFunction))));
     glDepthMask(state(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
 
-    // The original platform's screen runs y downwards, GL's upwards: a triangle that is
-    // clockwise there is counter-clockwise here. Clockwise faces are the front faces.
-    glFrontFace(GL_CCW);
+    // Winding is judged on the picture as seen, which both platforms show the same way up
+    // (GL's y runs upwards in window coordinates and in NDC alike): clockwise triangles
+    // are the front faces, and the default culls the counter-clockwise ones.
+    glFrontFace(GL_CW);
     switch (static_cast<CullMode>(state(RenderState::CullMode)))
     {
     case CullMode::None:
