@@ -44,6 +44,7 @@ class TaskManager;
 class VirtualFileMan;
 class RootLaunchInterface;
 class LaunchResources;
+class Profile;
 
 class Root
 {
@@ -87,6 +88,8 @@ public:
     TaskManager* GetTaskManager() const { return taskManager.get(); }
     VirtualFileMan* GetFileMan() const { return fileMan; }
     LaunchResources* GetResources() const { return resources; }
+    // User profiles and their extensions (Profiles).
+    Profile* GetProfiles() const { return profiles; }
     // The program window. It stands in the graphical manager's place until that manager
     // exists; it is created by the launch and destroyed by the teardown.
     OS::Window* GetWindow() const { return window; }
@@ -120,6 +123,7 @@ private:
     OS::Window* window = nullptr;
     LaunchResources* resources = nullptr;
     VirtualFileMan* fileMan = nullptr;
+    Profile* profiles = nullptr;
     Threads::CriticalSection settingsLock;
     bool launched = false;
     std::atomic<bool> settingsChanged{false};

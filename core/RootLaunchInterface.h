@@ -18,6 +18,7 @@ class KeyValues;
 namespace Korvane::Core
 {
 
+class Profile;
 class VirtualFileMan;
 
 // The launch's resources object: created at launch and deleted at teardown, nothing
@@ -37,7 +38,9 @@ public:
     // the game title when it holds no value, and becomes a wide string either way.
     virtual void PrepareSettings();
     virtual void BeforeProfiles() {}
-    // CreateProfiles: the profile manager's step, added with that manager.
+    // A new profile manager on the root's file manager; the launch initialises it from
+    // the "Profiles" node.
+    virtual std::unique_ptr<Profile> CreateProfiles();
     virtual void BeforeLanguage() {}
     // CreateLanguage: the language dictionary's step, added with that dictionary.
     virtual void BeforeResources() {}

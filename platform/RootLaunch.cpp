@@ -11,6 +11,7 @@
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "io/VirtualFileMan.h"
+#include "io/profiles/Profile.h"
 #include "platform/os/Message.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/MessageQueue.h"
@@ -137,7 +138,8 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     imageLibraryStarted = true;
 
     launchInterface->BeforeProfiles();
-    // Profile manager: CreateProfiles, initialised from the "Profiles" node.
+    profiles = launchInterface->CreateProfiles().release();
+    profiles->Init(*settings->Lookup("Profiles", true));
 
     launchInterface->BeforeLanguage();
     // Language dictionary: CreateLanguage, initialised from the "Language" node.
@@ -262,7 +264,8 @@ void Root::TearDown()
     resources = nullptr;
     taskManager->StopThreads();
     taskManager.reset();
-    // Profile manager.
+    delete profiles;
+    profiles = nullptr;
     if (imageLibraryStarted)
     {
         FreeImage_DeInitialise();
@@ -283,6 +286,11 @@ void RootLaunchInterface::DefaultScreenSize()
 std::unique_ptr<VirtualFileMan> RootLaunchInterface::CreateFiles()
 {
     return std::make_unique<VirtualFileMan>();
+}
+
+std::unique_ptr<Profile> RootLaunchInterface::CreateProfiles()
+{
+    return std::make_unique<Profile>(*Root::Get()->GetFileMan());
 }
 
 } // namespace Korvane::Core
