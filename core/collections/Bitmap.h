@@ -25,7 +25,10 @@ public:
     std::size_t SizeInBytes() const { return bytes.size(); }
     std::uint8_t* Data() { return bytes.data(); }
     const std::uint8_t* Data() const { return bytes.data(); }
-    std::uint8_t* Row(std::int32_t y) { return bytes.data() + std::size_t(y) * std::size_t(stride); }
+    std::uint8_t* Row(std::int32_t y)
+    {
+        return bytes.data() + std::size_t(y) * std::size_t(stride);
+    }
     const std::uint8_t* Row(std::int32_t y) const
     {
         return bytes.data() + std::size_t(y) * std::size_t(stride);

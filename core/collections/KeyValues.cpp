@@ -323,10 +323,12 @@ void KeyValues::ToInt()
         return;
     }
     case ValueType::String:
-        value = textIsNull ? 0 : std::int32_t(Strings::ParseNumeral(std::string_view(narrowText), 10));
+        value =
+            textIsNull ? 0 : std::int32_t(Strings::ParseNumeral(std::string_view(narrowText), 10));
         break;
     case ValueType::WString:
-        value = textIsNull ? 0 : std::int32_t(Strings::ParseNumeral(std::u16string_view(wideText), 10));
+        value =
+            textIsNull ? 0 : std::int32_t(Strings::ParseNumeral(std::u16string_view(wideText), 10));
         break;
     }
     ReleaseValue();
@@ -498,7 +500,8 @@ float KeyValues::GetFloat(std::string_view path, float defaultValue)
     return defaultValue;
 }
 
-std::int32_t KeyValues::GetIntAt(std::string_view path, std::int32_t index, std::int32_t defaultValue)
+std::int32_t KeyValues::GetIntAt(std::string_view path, std::int32_t index,
+                                 std::int32_t defaultValue)
 {
     KeyValues* node = Lookup(path, true);
     if (node->HasValue())
@@ -558,7 +561,8 @@ void* KeyValues::GetPtr(std::string_view path)
 std::int32_t KeyValues::IntOf(std::string_view path, std::int32_t defaultValue) const
 {
     const KeyValues* node = Find(path);
-    if (node && (node->type == ValueType::Int || (node->type == ValueType::IntArray && !node->ints.empty())))
+    if (node && (node->type == ValueType::Int ||
+                 (node->type == ValueType::IntArray && !node->ints.empty())))
         return node->IntValue();
     return defaultValue;
 }

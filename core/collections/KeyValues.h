@@ -103,10 +103,10 @@ public:
     void SetPtrAt(std::string_view path, std::int32_t index, void* value);
 
     // Value access on this node (no path).
-    std::int32_t IntValue() const;  // Int, or element 0 of an IntArray; else 0
-    float FloatValue() const;       // Float, or element 0 of a FloatArray; else 0
-    void* PtrValue() const;         // Ptr, else null
-    const char* StringValue() const;     // the text of a String node, else null
+    std::int32_t IntValue() const;        // Int, or element 0 of an IntArray; else 0
+    float FloatValue() const;             // Float, or element 0 of a FloatArray; else 0
+    void* PtrValue() const;               // Ptr, else null
+    const char* StringValue() const;      // the text of a String node, else null
     const char16_t* WStringValue() const; // the text of a WString node, else null
     bool HasValue() const { return type != ValueType::None; }
 

@@ -32,7 +32,7 @@ struct Connection
     Connection(Event* event, Listener* listener) : event(event), listener(listener) {}
 
     Event* event;
-    Listener* listener; // null once the link is dead
+    Listener* listener;            // null once the link is dead
     Threads::CriticalSection lock; // held while the listener is called and while the link is cut
 };
 

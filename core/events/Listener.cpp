@@ -31,12 +31,14 @@ void SmartListener::Connected(Connection* connection)
 void SmartListener::Disconnect(Event* event)
 {
     Threads::Guard guard(lock);
-    auto cut = std::remove_if(connections.begin(), connections.end(), [event](Connection* connection) {
-        if (event && connection->event != event)
-            return false;
-        Cut(connection);
-        return true;
-    });
+    auto cut = std::remove_if(connections.begin(), connections.end(),
+                              [event](Connection* connection)
+                              {
+                                  if (event && connection->event != event)
+                                      return false;
+                                  Cut(connection);
+                                  return true;
+                              });
     connections.erase(cut, connections.end());
 }
 

@@ -60,7 +60,10 @@ public:
     using Handler = void (T::*)(Event*, Collections::KeyValues*);
     SmartTypeListener(T* target, Handler handler) : target(target), handler(handler) {}
     ~SmartTypeListener() override { Disconnect(nullptr); }
-    void Invoke(Event* event, Collections::KeyValues* payload) override { (target->*handler)(event, payload); }
+    void Invoke(Event* event, Collections::KeyValues* payload) override
+    {
+        (target->*handler)(event, payload);
+    }
 
 private:
     T* target;
@@ -73,7 +76,10 @@ public:
     using Handler = void (T::*)(Event*, Collections::KeyValues*);
     SingleTypeListener(T* target, Handler handler) : target(target), handler(handler) {}
     ~SingleTypeListener() override { Disconnect(nullptr); }
-    void Invoke(Event* event, Collections::KeyValues* payload) override { (target->*handler)(event, payload); }
+    void Invoke(Event* event, Collections::KeyValues* payload) override
+    {
+        (target->*handler)(event, payload);
+    }
 
 private:
     T* target;

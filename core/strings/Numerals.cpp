@@ -19,10 +19,10 @@ namespace
 template <typename Char> std::int64_t ParseNumeralText(std::basic_string_view<Char> text, int base)
 {
     bool negative = false;
-    auto hasPrefix = [&text](char second) {
-        return text.size() >= 2 && text[0] == Char('0') && text[1] == Char(second);
-    };
-    auto takePrefix = [&]() {
+    auto hasPrefix = [&text](char second)
+    { return text.size() >= 2 && text[0] == Char('0') && text[1] == Char(second); };
+    auto takePrefix = [&]()
+    {
         if (hasPrefix('x'))
         {
             base = 16;
@@ -99,7 +99,8 @@ template <typename Char> float ParseFloatText(std::basic_string_view<Char> text)
     std::size_t length = 0;
     for (Char character : text)
     {
-        const std::uint32_t code = static_cast<std::uint32_t>(character) & (sizeof(Char) == 1 ? 0xFF : 0xFFFF);
+        const std::uint32_t code =
+            static_cast<std::uint32_t>(character) & (sizeof(Char) == 1 ? 0xFF : 0xFFFF);
         // Nothing outside ASCII takes part in a number; it ends the text like a terminator.
         if (code == 0 || code >= 0x80)
             break;
@@ -205,10 +206,12 @@ float ParseFloat(std::u16string_view text)
 std::string FormatFloat(float value)
 {
     std::string text = FormatFloatDigits(value);
-    if (std::fabs(value) >= 1.0f && std::isfinite(value) && ParseFloat(std::string_view(text)) != value)
+    if (std::fabs(value) >= 1.0f && std::isfinite(value) &&
+        ParseFloat(std::string_view(text)) != value)
     {
         char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
         text.assign(buffer, result.ptr);
         if (text.find('.') == std::string::npos)
             text += '.';

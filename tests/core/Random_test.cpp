@@ -1,8 +1,7 @@
 #include "core/Random.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -53,10 +52,12 @@ TEST(Random, ConcurrentCallersShareOneSequence)
     std::vector<std::vector<int>> drawn(Threads);
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
-        threads.emplace_back([&drawn, t] {
-            for (int i = 0; i < PerThread; ++i)
-                drawn[t].push_back(Random());
-        });
+        threads.emplace_back(
+            [&drawn, t]
+            {
+                for (int i = 0; i < PerThread; ++i)
+                    drawn[t].push_back(Random());
+            });
     for (std::thread& thread : threads)
         thread.join();
 

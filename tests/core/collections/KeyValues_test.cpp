@@ -1,7 +1,6 @@
 #include "core/collections/KeyValues.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -287,9 +286,10 @@ std::string Show(const KeyValues& node)
     case ValueType::FloatArray:
     case ValueType::PtrArray:
         for (int i = 0; i < node.Count(); ++i)
-            text += node.Type() == ValueType::IntArray   ? " " + std::to_string(node.IntAt(i))
-                    : node.Type() == ValueType::FloatArray ? " " + std::to_string(node.FloatAt(i, -1))
-                                                           : (node.PtrAt(i) ? " set" : " null");
+            text += node.Type() == ValueType::IntArray ? " " + std::to_string(node.IntAt(i))
+                    : node.Type() == ValueType::FloatArray
+                        ? " " + std::to_string(node.FloatAt(i, -1))
+                        : (node.PtrAt(i) ? " set" : " null");
         return text;
     case ValueType::String:
         return text + (node.StringValue() ? " '" + std::string(node.StringValue()) + "'" : " null");
@@ -396,7 +396,10 @@ TEST(KeyValuesConversions, FloatToIntTruncatesAndSaturates)
     {
         float value;
         std::int32_t expected;
-    } cases[] = {{-2.7f, -2}, {2.7f, 2}, {1e10f, 2147483647}, {-1e10f, -2147483647 - 1},
+    } cases[] = {{-2.7f, -2},
+                 {2.7f, 2},
+                 {1e10f, 2147483647},
+                 {-1e10f, -2147483647 - 1},
                  {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
     {
@@ -437,7 +440,8 @@ TEST(KeyValuesTree, CloneAndCopyValueAreDeep)
 
 TEST(KeyValuesTree, MergeAddsMissingChildrenAndOverwritesValues)
 {
-    Tree destination(KeyValues::ParseText(u"Root { Keep: 1; Shared { X: old; OnlyHere: 3 } }", true));
+    Tree destination(
+        KeyValues::ParseText(u"Root { Keep: 1; Shared { X: old; OnlyHere: 3 } }", true));
     Tree source(KeyValues::ParseText(u"Root { Shared { X: new; Added: 4 }; New: 5 }", true));
     destination->SetInt("", 99);
 
@@ -508,7 +512,8 @@ TEST(KeyValuesParseText, BuildsTreesOfWideTexts)
     EXPECT_EQ(std::u16string(root->WStringOf("b/c", u"")), u"x");
     EXPECT_EQ(root->FirstChild()->NextSibling()->NextSibling(), nullptr);
 
-    Tree spaced(KeyValues::ParseText(u"\uFEFF  name with spaces :\t two  words \n; flag: ; g { }", true));
+    Tree spaced(
+        KeyValues::ParseText(u"\uFEFF  name with spaces :\t two  words \n; flag: ; g { }", true));
     ASSERT_NE(spaced, nullptr);
     EXPECT_EQ(std::u16string(spaced->WStringOf("name with spaces", u"")), u"two  words");
     EXPECT_EQ(spaced->TypeOf("flag"), ValueType::None);
@@ -535,13 +540,13 @@ TEST(KeyValuesParseText, TopLevelShape)
         const char* rootName; // null: no node at all
         int children;
     } cases[] = {
-        {u"a: 1", "String", 1},           // ends right after the value
-        {u"a: 1;", "a", 0},               // one entry closed by a semicolon
-        {u"a: 1;  ", "a", 0},             // ... also with whitespace after it
-        {u"a: 1; b: 2", "String", 2},     // several entries
-        {u"a: 1; b: 2;", "String", 2},    //
-        {u"g { x: 1; y: 2 }", "g", 2},    // a single group
-        {u"g { x: 1 };", "g", 1},         //
+        {u"a: 1", "String", 1},        // ends right after the value
+        {u"a: 1;", "a", 0},            // one entry closed by a semicolon
+        {u"a: 1;  ", "a", 0},          // ... also with whitespace after it
+        {u"a: 1; b: 2", "String", 2},  // several entries
+        {u"a: 1; b: 2;", "String", 2}, //
+        {u"g { x: 1; y: 2 }", "g", 2}, // a single group
+        {u"g { x: 1 };", "g", 1},      //
         {u"g { x: 1 }; h: 2", "String", 2},
         {u"", nullptr, 0},
         {u"   ", nullptr, 0},

@@ -3,7 +3,6 @@
 #include "core/strings/String.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,7 +67,10 @@ TEST(Exceptions, DeletingAWrapperDeletesTheChain)
 {
     struct Counted : Exception
     {
-        Counted(int& alive, Exception* inner) : Exception(u"counted", inner), alive(alive) { ++alive; }
+        Counted(int& alive, Exception* inner) : Exception(u"counted", inner), alive(alive)
+        {
+            ++alive;
+        }
         ~Counted() override { --alive; }
         int& alive;
     };
@@ -102,7 +104,8 @@ TEST(Assertions, FrameTheFileNameLineAndCondition)
     };
     for (const auto& c : cases)
     {
-        const std::unique_ptr<WString> text(Korvane::Debug::MakeAssertionText(c.file, 42, "count > 0"));
+        const std::unique_ptr<WString> text(
+            Korvane::Debug::MakeAssertionText(c.file, 42, "count > 0"));
         EXPECT_EQ(text->ToStd(), std::u16string(u"|------------------------\n| ") + c.shownFile +
                                      u"\n|   line 42\n|------------------------\n\n"
                                      u"Fatal Assertion failed:\n Assert(count > 0);")
@@ -122,10 +125,13 @@ TEST(Assertions, FailedConditionThrowsTheFramedText)
     catch (WString* thrown)
     {
         const std::unique_ptr<WString> text(thrown);
-        const std::u16string expectedStart = u"|------------------------\n| Exception_test.cpp\n|   line " +
-                                             Korvane::Strings::FormatIntWide(line) + u"\n";
-        EXPECT_EQ(text->ToStd().rfind(expectedStart, 0), 0u) << Korvane::Strings::ToUtf8(text->GetView());
-        EXPECT_NE(text->ToStd().find(u" Assert(count > 0 && \"needs items\");"), std::u16string::npos);
+        const std::u16string expectedStart =
+            u"|------------------------\n| Exception_test.cpp\n|   line " +
+            Korvane::Strings::FormatIntWide(line) + u"\n";
+        EXPECT_EQ(text->ToStd().rfind(expectedStart, 0), 0u)
+            << Korvane::Strings::ToUtf8(text->GetView());
+        EXPECT_NE(text->ToStd().find(u" Assert(count > 0 && \"needs items\");"),
+                  std::u16string::npos);
     }
     EXPECT_NO_THROW(KORVANE_ASSERT(count == 0));
 }

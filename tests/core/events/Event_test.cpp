@@ -2,9 +2,8 @@
 #include "core/events/Event.h"
 #include "core/events/Listener.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -275,35 +274,39 @@ TEST(Events, ListenersDieWhilePostsRunOnOtherThreads)
 
     std::vector<std::thread> posters;
     for (int p = 0; p < PosterCount; ++p)
-        posters.emplace_back([&, p] {
-            for (int i = 0; !stop.load(); ++i)
+        posters.emplace_back(
+            [&, p]
             {
-                auto* payload = new KeyValues("Payload");
-                payload->SetInt("Value", 1);
-                events[(i + p) % EventCount].Post(i % 2 ? payload : (delete payload, nullptr));
-                posts.fetch_add(1);
-            }
-        });
+                for (int i = 0; !stop.load(); ++i)
+                {
+                    auto* payload = new KeyValues("Payload");
+                    payload->SetInt("Value", 1);
+                    events[(i + p) % EventCount].Post(i % 2 ? payload : (delete payload, nullptr));
+                    posts.fetch_add(1);
+                }
+            });
 
     std::atomic<long> delivered{0};
     std::vector<std::thread> dying;
     for (int d = 0; d < DyingThreads; ++d)
-        dying.emplace_back([&, d] {
-            for (int generation = 0; generation < Generations; ++generation)
+        dying.emplace_back(
+            [&, d]
             {
-                auto owner = std::make_unique<Owner>();
-                for (Event& event : events)
-                    event.Subscribe(&owner->smart);
-                events[(generation + d) % EventCount].Subscribe(&owner->single);
-                // Live long enough for some posts to reach it, then die mid-stream.
-                while (owner->target.calls.load() < 2 && !stop.load())
-                    std::this_thread::yield();
-                if (generation % 3 == 0)
-                    events[generation % EventCount].Unsubscribe(&owner->smart);
-                delivered.fetch_add(owner->target.calls.load());
-                owner.reset();
-            }
-        });
+                for (int generation = 0; generation < Generations; ++generation)
+                {
+                    auto owner = std::make_unique<Owner>();
+                    for (Event& event : events)
+                        event.Subscribe(&owner->smart);
+                    events[(generation + d) % EventCount].Subscribe(&owner->single);
+                    // Live long enough for some posts to reach it, then die mid-stream.
+                    while (owner->target.calls.load() < 2 && !stop.load())
+                        std::this_thread::yield();
+                    if (generation % 3 == 0)
+                        events[generation % EventCount].Unsubscribe(&owner->smart);
+                    delivered.fetch_add(owner->target.calls.load());
+                    owner.reset();
+                }
+            });
 
     for (std::thread& thread : dying)
         thread.join();

@@ -1,7 +1,5 @@
 #include "core/strings/Numerals.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cfloat>
 #include <clocale>
@@ -9,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -27,11 +26,24 @@ struct NumeralCase
 TEST(Numerals, ParseNumeralFollowsTheEngineRules)
 {
     const NumeralCase cases[] = {
-        {"0x1f", 10, 31},   {"0x1F", 10, 31},    {"-0x10", 10, -16}, {"0b101", 10, 5},
-        {"-0b11", 10, -3},  {"-12", 10, -12},    {"12 3", 10, 1203}, {"1,5", 10, 105},
-        {"ff", 16, 255},    {"FF", 16, 255},     {"FF", 10, 0},      {"z", 36, 35},
-        {"19", 8, 8},       {"", 10, 0},         {"-", 10, 0},       {"0x", 10, 0},
-        {"--5", 10, -5},    {"2147483648", 10, 2147483648LL},
+        {"0x1f", 10, 31},
+        {"0x1F", 10, 31},
+        {"-0x10", 10, -16},
+        {"0b101", 10, 5},
+        {"-0b11", 10, -3},
+        {"-12", 10, -12},
+        {"12 3", 10, 1203},
+        {"1,5", 10, 105},
+        {"ff", 16, 255},
+        {"FF", 16, 255},
+        {"FF", 10, 0},
+        {"z", 36, 35},
+        {"19", 8, 8},
+        {"", 10, 0},
+        {"-", 10, 0},
+        {"0x", 10, 0},
+        {"--5", 10, -5},
+        {"2147483648", 10, 2147483648LL},
         {"-9223372036854775808", 10, std::numeric_limits<std::int64_t>::min()},
     };
     for (const NumeralCase& c : cases)
@@ -77,9 +89,11 @@ TEST(Numerals, ParseFloatIgnoresTheProcessLocale)
     const char* name = "de_DE.UTF-8";
     if (!std::setlocale(LC_NUMERIC, name))
     {
-        const std::filesystem::path directory = std::filesystem::path(CORVELLE_BINARY_DIR) / "test-locales";
+        const std::filesystem::path directory =
+            std::filesystem::path(CORVELLE_BINARY_DIR) / "test-locales";
         std::filesystem::create_directories(directory);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (directory / name).string() + "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (directory / name).string() + "' >/dev/null 2>&1";
         if (!std::filesystem::exists(directory / name))
             static_cast<void>(std::system(command.c_str()));
         setenv("LOCPATH", directory.c_str(), 1);
@@ -124,7 +138,8 @@ TEST(Numerals, FormatFloatWritesTruncatedPlainDigits)
     };
     for (const FloatCase& c : cases)
     {
-        EXPECT_EQ(FormatFloat(c.value), c.expected) << "bits " << std::bit_cast<std::uint32_t>(c.value);
+        EXPECT_EQ(FormatFloat(c.value), c.expected)
+            << "bits " << std::bit_cast<std::uint32_t>(c.value);
         const std::string expected = c.expected;
         EXPECT_EQ(FormatFloatWide(c.value), std::u16string(expected.begin(), expected.end()));
     }
@@ -176,12 +191,14 @@ struct LimitedCase
 TEST(Numerals, LimitedFormKeepsAFewDigits)
 {
     const LimitedCase cases[] = {
-        {1.0f, 2, 2, u"1.0"},     {4.9f, 2, 2, u"4.9"},      {0.25f, 2, 2, u"0.2"},
-        {0.0f, 2, 2, u"0.0"},     {-0.0f, 2, 2, u"0.0"},     {0.0f, 1, 1, u"0"},
-        {0.0f, 3, 3, u"0.00"},    {2.5f, 1, 1, u"2."},       {3.0f, 2, 4, u"3.000"},
-        {0.001f, 2, 2, u"0.001"}, {-2.5f, 2, 2, u"-2.5"},    {12.75f, 2, 2, u"12."},
-        {123.5f, 2, 2, u"123."},  {12.75f, 3, 3, u"12.7"},   {0.5f, 5, 1, u"0.5"},
-        {std::numeric_limits<float>::infinity(), 2, 2, u"#+INF#"},
+        {1.0f, 2, 2, u"1.0"},    {4.9f, 2, 2, u"4.9"},
+        {0.25f, 2, 2, u"0.2"},   {0.0f, 2, 2, u"0.0"},
+        {-0.0f, 2, 2, u"0.0"},   {0.0f, 1, 1, u"0"},
+        {0.0f, 3, 3, u"0.00"},   {2.5f, 1, 1, u"2."},
+        {3.0f, 2, 4, u"3.000"},  {0.001f, 2, 2, u"0.001"},
+        {-2.5f, 2, 2, u"-2.5"},  {12.75f, 2, 2, u"12."},
+        {123.5f, 2, 2, u"123."}, {12.75f, 3, 3, u"12.7"},
+        {0.5f, 5, 1, u"0.5"},    {std::numeric_limits<float>::infinity(), 2, 2, u"#+INF#"},
     };
     for (const LimitedCase& c : cases)
         EXPECT_EQ(FormatFloatWide(c.value, c.maxDigits, c.minDigits), c.expected)

@@ -1,7 +1,6 @@
 #include "core/strings/String.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace Korvane::Strings;
@@ -48,12 +47,12 @@ TEST(Strings, Utf8AtTheSystemBoundary)
         std::string input;
         std::u16string expected;
     } invalid[] = {
-        {"a\x80z", u"a\uFFFDz"},              // stray continuation byte
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong form
+        {"a\x80z", u"a\uFFFDz"},       // stray continuation byte
+        {"\xC0\xAF", u"\uFFFD\uFFFD"}, // overlong form
         {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
-        {"ab\xE2\x82", u"ab\uFFFD\uFFFD"},    // cut short at the end
+        {"ab\xE2\x82", u"ab\uFFFD\uFFFD"},                 // cut short at the end
     };
     for (const auto& c : invalid)
         EXPECT_EQ(FromUtf8(c.input), c.expected);
