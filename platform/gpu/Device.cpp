@@ -476,6 +476,7 @@ void Device::UnregisterObject(DeviceObject* object)
     {
         texture = nullptr;
         textureStale = true;
+        states.MarkChanged(StateBlock::ProgramChanged);
     }
     for (Stream& stream : streams)
         if (stream.buffer == object)
@@ -778,6 +779,8 @@ Result Device::SetTexture(std::uint32_t stage, Texture* newTexture)
         return Result::InvalidCall;
     if (texture != newTexture)
     {
+        if ((texture == nullptr) != (newTexture == nullptr))
+            states.MarkChanged(StateBlock::ProgramChanged); // see PipelineKey::From
         texture = newTexture;
         textureStale = true;
     }
@@ -929,7 +932,7 @@ Result Device::PrepareDraw()
     if ((changes & StateBlock::ProgramChanged) || !program)
     {
         ProgramCache::Program* selected =
-            programs.Find(PipelineKey::From(states, declaration->HasColour()));
+            programs.Find(PipelineKey::From(states, declaration->HasColour(), texture != nullptr));
         if (!selected)
         {
             program = nullptr;

@@ -28,7 +28,8 @@ void FoldUnused(TextureOperation operation, TextureArgument& first, TextureArgum
 
 } // namespace
 
-PipelineKey PipelineKey::From(const StateBlock& states, bool declarationHasColour)
+PipelineKey PipelineKey::From(const StateBlock& states, bool declarationHasColour,
+                              bool textureBound)
 {
     PipelineKey key;
     key.lighting = states.GetRenderState(RenderState::Lighting) != 0;
@@ -62,6 +63,18 @@ PipelineKey PipelineKey::From(const StateBlock& states, bool declarationHasColou
         key.alphaOperation = TextureOperation::Disable;
     FoldUnused(key.colourOperation, key.colourArgument1, key.colourArgument2);
     FoldUnused(key.alphaOperation, key.alphaArgument1, key.alphaArgument2);
+    if (!textureBound)
+    {
+        auto readsTexture = [](TextureArgument first, TextureArgument second) {
+            return first == TextureArgument::Texture || second == TextureArgument::Texture;
+        };
+        if (readsTexture(key.colourArgument1, key.colourArgument2))
+            key.colourOperation = TextureOperation::Disable;
+        if (readsTexture(key.alphaArgument1, key.alphaArgument2))
+            key.alphaOperation = TextureOperation::Disable;
+        FoldUnused(key.colourOperation, key.colourArgument1, key.colourArgument2);
+        FoldUnused(key.alphaOperation, key.alphaArgument1, key.alphaArgument2);
+    }
 
     if (states.GetRenderState(RenderState::AlphaTestEnable) != 0)
         key.alphaTest = static_cast<Comparison>(states.GetRenderState(RenderState::AlphaFunction));

@@ -32,8 +32,13 @@ struct PipelineKey
     TextureArgument alphaArgument2 = TextureArgument::Diffuse;
     Comparison alphaTest = Comparison::Always; // Always when the alpha test is off
 
-    // The key of a state block drawing vertices with or without a diffuse colour.
-    static PipelineKey From(const StateBlock& states, bool declarationHasColour);
+    // The key of a state block drawing vertices with or without a diffuse colour, with
+    // or without a texture bound to stage 0. An operation that reads the texture while
+    // none is bound passes the diffuse colour on (the stage acts as disabled), which is
+    // what lets untextured geometry keep its vertex colours and vertex alpha under the
+    // default stage states.
+    static PipelineKey From(const StateBlock& states, bool declarationHasColour,
+                            bool textureBound);
 
     std::uint64_t Packed() const;
     bool operator==(const PipelineKey& other) const { return Packed() == other.Packed(); }

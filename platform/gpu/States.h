@@ -145,8 +145,8 @@ enum class TextureOperation : std::uint32_t
     Add = 7,
 };
 
-// Texture arguments. At stage 0 Current is the diffuse colour. With no texture bound,
-// Texture reads as opaque white.
+// Texture arguments. At stage 0 Current is the diffuse colour. With no texture bound, an
+// operation that reads Texture passes the diffuse colour on instead.
 enum class TextureArgument : std::uint32_t
 {
     Diffuse = 0,

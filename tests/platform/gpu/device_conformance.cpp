@@ -171,11 +171,12 @@ TEST_F(Clearing, CoversTheViewportOrTheWholeTarget)
 
 TEST_F(Clearing, DepthClearDecidesWhatPassesTheDepthTest)
 {
+    // z of the pixel projection is the depth itself.
     ClearTo(0xFF000000);
-    ASSERT_OK(device->Clear(ClearFlag::ZBuffer, 0, 0.25f, 0));
+    ASSERT_OK(device->Clear(ClearFlag::ZBuffer, 0, 0.45f, 0));
     FillScreen(0xFFFFFFFF, 0.5f); // behind the cleared depth: hidden
     EXPECT_COLOUR(Centre(), 0xFF000000);
-    ASSERT_OK(device->Clear(ClearFlag::ZBuffer, 0, 1.0f, 0));
+    ASSERT_OK(device->Clear(ClearFlag::ZBuffer, 0, 0.55f, 0));
     FillScreen(0xFFFFFFFF, 0.5f);
     EXPECT_COLOUR(Centre(), 0xFFFFFFFF);
 }
