@@ -4,6 +4,7 @@
 #include "platform/text/FontFace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -106,14 +107,16 @@ FT_GlyphRec_* SizedFont::LoadOutline(char32_t code)
 
 FT_GlyphRec_* SizedFont::MakeEmptyBox() const
 {
-    // A hollow rectangle as wide as half an em and as high as 0.7 em, drawn through the
-    // same matrix and offset as the glyphs of the first face.
-    const float emWidth = float(pixelWidth ? pixelWidth : pixelHeight) * 64.0f;
-    const float emHeight = float(pixelHeight ? pixelHeight : pixelWidth) * 64.0f;
-    const FT_Pos left = FT_Pos(emWidth * 0.1f);
-    const FT_Pos right = FT_Pos(emWidth * 0.6f);
-    const FT_Pos top = FT_Pos(emHeight * 0.7f);
-    const FT_Pos stroke = std::max<FT_Pos>(64, FT_Pos(emHeight / 16.0f));
+    // A hollow rectangle as wide as half an em and as high as 0.7 em, on whole pixels so
+    // its edges stay sharp, drawn through the same matrix and offset as the glyphs of the
+    // first face.
+    const float emWidth = float(pixelWidth ? pixelWidth : pixelHeight);
+    const float emHeight = float(pixelHeight ? pixelHeight : pixelWidth);
+    const auto pixels = [](float value) { return FT_Pos(std::lround(value)) * 64; };
+    const FT_Pos left = pixels(emWidth * 0.1f);
+    const FT_Pos right = left + std::max<FT_Pos>(pixels(emWidth * 0.5f), 3 * 64);
+    const FT_Pos top = std::max<FT_Pos>(pixels(emHeight * 0.7f), 3 * 64);
+    const FT_Pos stroke = std::max<FT_Pos>(64, pixels(emHeight / 16.0f));
 
     FT_Glyph glyph = nullptr;
     if (FT_New_Glyph(chain->GetLibrary(), FT_GLYPH_FORMAT_OUTLINE, &glyph) != 0)
@@ -144,7 +147,7 @@ FT_GlyphRec_* SizedFont::MakeEmptyBox() const
                         FT_Fixed(matrix[2]), FT_Fixed(double(matrix[3]) * chain->GetScale())};
     FT_Outline_Transform(&outline, &boxMatrix);
     FT_Outline_Translate(&outline, FT_Pos(delta[0]), FT_Pos(delta[1]));
-    FT_Vector advance{FT_Pos(emWidth * 0.7f * 1024.0f), 0}; // 26.6 to 16.16
+    FT_Vector advance{(right + left) * 1024, 0}; // 26.6 to 16.16
     FT_Vector_Transform(&advance, &boxMatrix);
     glyph->advance = advance;
     return glyph;
