@@ -525,6 +525,12 @@ TEST(KeyValuesParseText, BuildsTreesOfWideTexts)
     EXPECT_EQ(std::u16string(nested->WStringOf("outer/after", u"")), u"4");
     EXPECT_EQ(std::u16string(nested->WStringOf("next", u"")), u"5");
 
+    // An empty group followed by more entries stays empty.
+    Tree emptyGroup(KeyValues::ParseText(u"g { }; h: 2", true));
+    ASSERT_NE(emptyGroup->Find("g"), nullptr);
+    EXPECT_EQ(emptyGroup->Find("g")->FirstChild(), nullptr);
+    EXPECT_EQ(std::u16string(emptyGroup->WStringOf("h", u"")), u"2");
+
     // A value and a group on one entry.
     Tree both(KeyValues::ParseText(u"n: 2 { c: 3 };", true));
     EXPECT_EQ(std::u16string(both->WStringValue()), u"2");
