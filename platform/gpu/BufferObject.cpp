@@ -47,14 +47,14 @@ Result BufferObject::Lock(std::uint32_t offset, std::uint32_t size, void** data,
 
 Result BufferObject::Unlock()
 {
-    std::unique_lock<DeviceMutex> hold;
-    bool usable = EnterDevice(hold);
+    std::lock_guard<DeviceMutex> hold(Link()->mutex);
     BufferStorage::Upload upload;
     Result result = storage.Unlock(upload);
     if (Failed(result) || !upload.needed)
         return result;
-    if (!usable)
-        return Link()->device ? Result::DriverInternalError : Result::InvalidCall;
+    Result usable = UseContext();
+    if (Failed(usable))
+        return usable;
 
     const std::uint8_t* source = storage.Data() + upload.offset;
     glBindBuffer(GL_COPY_WRITE_BUFFER, name);

@@ -19,10 +19,11 @@ void DeviceObject::Register()
     registered = true;
 }
 
-bool DeviceObject::EnterDevice(std::unique_lock<DeviceMutex>& hold) const
+Result DeviceObject::UseContext() const
 {
-    hold = std::unique_lock<DeviceMutex>(link->mutex);
-    return link->device != nullptr && link->mutex.MakeContextCurrent();
+    if (!link->device)
+        return Result::InvalidCall;
+    return link->mutex.MakeContextCurrent() ? Result::Ok : Result::DriverInternalError;
 }
 
 void DeviceObject::Destroy()

@@ -13,6 +13,7 @@
 // device mutex and frees its GL objects.
 
 #include "platform/gpu/DeviceMutex.h"
+#include "platform/gpu/Result.h"
 #include "platform/gpu/Types.h"
 
 #include <memory>
@@ -52,9 +53,9 @@ protected:
     // destroyed before its objects.
     virtual void DeleteDeviceObjects() = 0;
 
-    // Takes the device mutex and makes the context current; false (with the mutex still
-    // held) when the device is gone or its context cannot be used.
-    bool EnterDevice(std::unique_lock<DeviceMutex>& hold) const;
+    // Makes the context current for GL work, under the device mutex: InvalidCall when the
+    // device is gone, DriverInternalError when its context cannot be made current.
+    Result UseContext() const;
 
     // For the destructor of each concrete class: unregisters and frees the GL objects
     // while the concrete object is still whole.

@@ -145,16 +145,16 @@ Result Texture::LockRect(std::uint32_t levelIndex, LockedRectangle* locked,
 
 Result Texture::UnlockRect(std::uint32_t levelIndex)
 {
-    std::unique_lock<DeviceMutex> hold;
-    bool usable = EnterDevice(hold);
+    std::lock_guard<DeviceMutex> hold(Link()->mutex);
     if (levelIndex >= levels.size() || !levels[levelIndex].locked)
         return Result::InvalidCall;
     Level& level = levels[levelIndex];
     level.locked = false;
     if (level.readOnly)
         return Result::Ok;
-    if (!usable)
-        return Link()->device ? Result::DriverInternalError : Result::InvalidCall;
+    Result usable = UseContext();
+    if (Failed(usable))
+        return usable;
     Upload(levelIndex, level.lockedRectangle);
     return Result::Ok;
 }

@@ -1,0 +1,197 @@
+// Threads and frame pacing: uploads from loader threads drawn by the render thread, the
+// context moving once per bracket, and the pacing wait happening outside the mutex.
+
+#include "DeviceFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace Korvane::GPU::Testing
+{
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+using Hold = std::lock_guard<DeviceMutex>;
+
+class Threads : public DeviceFixture
+{
+protected:
+    void Frame(std::uint32_t colour)
+    {
+        Hold hold(device->Mutex());
+        ASSERT_OK(device->BeginScene());
+        ASSERT_OK(device->Clear(ClearFlag::Target, colour, 1.0f, 0));
+        ASSERT_OK(device->EndScene());
+        ASSERT_OK(device->Present());
+    }
+};
+
+TEST_F(Threads, BufferFilledOnALoaderThreadIsDrawnOnTheRenderThread)
+{
+    std::unique_ptr<VertexBuffer> filled;
+    std::unique_ptr<Texture> texture;
+    std::thread loader([&] {
+        // Created and filled in one bracket, locked and unlocked on this thread.
+        Hold hold(device->Mutex());
+        std::vector<Vertex> quad = Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF);
+        ASSERT_OK(device->CreateVertexBuffer(std::uint32_t(quad.size() * sizeof(Vertex)), 0,
+                                             Pool::Managed, filled));
+        void* data = nullptr;
+        ASSERT_OK(filled->Lock(0, 0, &data, 0));
+        std::memcpy(data, quad.data(), quad.size() * sizeof(Vertex));
+        ASSERT_OK(filled->Unlock());
+        ASSERT_OK(device->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, texture));
+        LockedRectangle locked;
+        ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
+        for (int i = 0; i < 4; ++i)
+            static_cast<std::uint32_t*>(locked.bits)[i] = 0xFF00C0FF;
+        ASSERT_OK(texture->UnlockRect(0));
+    });
+    loader.join();
+    ASSERT_TRUE(filled && texture);
+
+    Hold hold(device->Mutex());
+    ClearTo(0xFF000000);
+    ASSERT_OK(device->SetTexture(0, texture.get()));
+    ASSERT_OK(device->SetVertexDeclaration(declaration.get()));
+    ASSERT_OK(device->SetStreamSource(0, filled.get(), 0, sizeof(Vertex)));
+    ASSERT_OK(device->BeginScene());
+    ASSERT_OK(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2));
+    ASSERT_OK(device->EndScene());
+    EXPECT_COLOUR(Centre(), 0xFF00C0FF);
+}
+
+TEST_F(Threads, LoadersUploadWhileTheRenderThreadDrawsFrames)
+{
+    constexpr int Count = 12;
+    std::vector<std::unique_ptr<Texture>> textures(Count);
+    std::atomic<bool> loading{true};
+    std::vector<std::thread> loaders;
+    for (int first = 0; first < 2; ++first)
+        loaders.emplace_back([&, first] {
+            for (int i = first; i < Count; i += 2)
+            {
+                Hold hold(device->Mutex());
+                std::unique_ptr<Texture> texture;
+                ASSERT_OK(device->CreateTexture(16, 16, 1, 0, Format::A8R8G8B8, Pool::Managed,
+                                                texture));
+                LockedRectangle locked;
+                ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
+                for (int t = 0; t < 256; ++t)
+                    static_cast<std::uint32_t*>(locked.bits)[t] = 0xFF000000u | std::uint32_t(i * 20);
+                ASSERT_OK(texture->UnlockRect(0));
+                textures[i] = std::move(texture);
+            }
+        });
+    std::thread watcher([&] {
+        for (std::thread& loader : loaders)
+            loader.join();
+        loading = false;
+    });
+    int frames = 0;
+    while (loading || frames < 3)
+    {
+        Frame(0xFF000000 | std::uint32_t(frames * 0x010101 & 0xFFFFFF));
+        ++frames;
+    }
+    watcher.join();
+
+    Hold hold(device->Mutex());
+    for (int i = 0; i < Count; ++i)
+    {
+        ASSERT_TRUE(textures[i]) << i;
+        ASSERT_OK(device->SetTexture(0, textures[i].get()));
+        ClearTo(0xFFFFFFFF);
+        FillScreen(0xFFFFFFFF);
+        EXPECT_COLOUR(Centre(), 0xFF000000u | std::uint32_t(i * 20)) << i;
+    }
+}
+
+TEST_F(Threads, ContextMovesOncePerBracket)
+{
+    Frame(0xFF000000); // the context is current on this thread once the device exists
+    std::uint64_t before = device->Mutex().ContextSwitchCount();
+    for (int i = 0; i < 5; ++i)
+        Frame(0xFF101010);
+    EXPECT_EQ(device->Mutex().ContextSwitchCount() - before, 5u);
+    // Calls that need no GL work do not make the context current at all.
+    before = device->Mutex().ContextSwitchCount();
+    ASSERT_OK(device->SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None)));
+    void* data = nullptr;
+    ASSERT_OK(vertices->Lock(0, 16, &data, LockFlag::ReadOnly));
+    ASSERT_OK(vertices->Unlock());
+    EXPECT_EQ(device->Mutex().ContextSwitchCount(), before);
+}
+
+class Pacing : public DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresentParameters parameters = DefaultParameters();
+        parameters.presentationInterval = PresentInterval::Default;
+        CreateDevice(parameters);
+    }
+
+    void Frame()
+    {
+        Hold hold(device->Mutex());
+        ASSERT_OK(device->BeginScene());
+        ASSERT_OK(device->Clear(ClearFlag::Target, 0xFF202020, 1.0f, 0));
+        ASSERT_OK(device->EndScene());
+        ASSERT_OK(device->Present());
+    }
+};
+
+TEST_F(Pacing, DefaultIntervalHoldsFramesToTheRefreshRate)
+{
+    // At most 60 Hz on every display these tests run on (Xvfb and the offscreen driver
+    // report none, which the device takes as 60 Hz): seven frames span six periods.
+    Frame();
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_GE(elapsed.count(), 6 * 1000 / 60 * 3 / 4) << "frames were not paced";
+}
+
+TEST_F(Pacing, WaitHappensAfterTheMutexIsFree)
+{
+    std::mutex lock;
+    std::condition_variable signal;
+    bool presented = false;
+    Clock::time_point loaderHadMutex{};
+    Clock::time_point renderLeftFrame{};
+
+    std::thread loader([&] {
+        std::unique_lock<std::mutex> wait(lock);
+        signal.wait(wait, [&] { return presented; });
+        wait.unlock();
+        Hold hold(device->Mutex());
+        loaderHadMutex = Clock::now();
+    });
+
+    Frame(); // starts the pacer's grid
+    {
+        Hold hold(device->Mutex());
+        ASSERT_OK(device->BeginScene());
+        ASSERT_OK(device->EndScene());
+        ASSERT_OK(device->Present()); // comes early: its wait is due when the hold ends
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            presented = true;
+        }
+        signal.notify_one();
+    }
+    renderLeftFrame = Clock::now();
+    loader.join();
+    EXPECT_LT(loaderHadMutex, renderLeftFrame)
+        << "the loader only got the mutex after the render thread's pacing wait";
+}
+
+} // namespace
+} // namespace Korvane::GPU::Testing
