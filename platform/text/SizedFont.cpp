@@ -26,6 +26,17 @@ std::uint32_t PixelsOf(float size)
     return std::uint32_t(std::min(size, 65535.0f));
 }
 
+// Fixed-point values for FreeType, saturated: scales and transforms come from data, and
+// a value beyond the range (or not a number) must not wrap around.
+std::int64_t FixedOf(double value, double unit)
+{
+    const double scaled = value * unit;
+    if (!(scaled == scaled))
+        return 0;
+    constexpr double limit = 2147483647.0;
+    return std::int64_t(std::clamp(scaled, -limit, limit));
+}
+
 } // namespace
 
 SizedFont::SizedFont(FontFace& chain, FontSize size, const FontTransform& transform)
@@ -34,12 +45,12 @@ SizedFont::SizedFont(FontFace& chain, FontSize size, const FontTransform& transf
 {
     chain.AddReference();
     const auto& values = transform.values;
-    matrix[0] = std::int64_t(values[0][0] * 65536.0f);
-    matrix[1] = std::int64_t(values[0][1] * 65536.0f);
-    matrix[2] = std::int64_t(values[1][0] * 65536.0f);
-    matrix[3] = std::int64_t(values[1][1] * 65536.0f);
-    delta[0] = std::int64_t(values[2][0] * 64.0f);
-    delta[1] = std::int64_t(values[2][1] * 64.0f);
+    matrix[0] = FixedOf(values[0][0], 65536);
+    matrix[1] = FixedOf(values[0][1], 65536);
+    matrix[2] = FixedOf(values[1][0], 65536);
+    matrix[3] = FixedOf(values[1][1], 65536);
+    delta[0] = FixedOf(values[2][0], 64);
+    delta[1] = FixedOf(values[2][1], 64);
 }
 
 SizedFont::~SizedFont()
@@ -62,8 +73,8 @@ void SizedFont::Prepare(FontFace& face) const
                          FT_Fixed(matrix[3])};
     if (face.GetScale() != 1.0f)
     {
-        faceMatrix.xx = FT_Fixed(double(faceMatrix.xx) * face.GetScale());
-        faceMatrix.yy = FT_Fixed(double(faceMatrix.yy) * face.GetScale());
+        faceMatrix.xx = FT_Fixed(FixedOf(double(faceMatrix.xx), face.GetScale()));
+        faceMatrix.yy = FT_Fixed(FixedOf(double(faceMatrix.yy), face.GetScale()));
     }
     FT_Vector faceDelta{FT_Pos(delta[0]), FT_Pos(delta[1])};
     FT_Set_Pixel_Sizes(face.GetFace(), pixelWidth, pixelHeight);
@@ -141,10 +152,11 @@ FT_GlyphRec_* SizedFont::MakeEmptyBox() const
     std::fill(outline.tags, outline.tags + 8, char(FT_CURVE_TAG_ON));
     outline.contours[0] = 3;
     outline.contours[1] = 7;
-    outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+    outline.flags |= FT_OUTLINE_EVEN_ODD_FILL; // keeps the owner flag that frees the arrays
 
-    FT_Matrix boxMatrix{FT_Fixed(double(matrix[0]) * chain->GetScale()), FT_Fixed(matrix[1]),
-                        FT_Fixed(matrix[2]), FT_Fixed(double(matrix[3]) * chain->GetScale())};
+    FT_Matrix boxMatrix{FT_Fixed(FixedOf(double(matrix[0]), chain->GetScale())),
+                        FT_Fixed(matrix[1]), FT_Fixed(matrix[2]),
+                        FT_Fixed(FixedOf(double(matrix[3]), chain->GetScale()))};
     FT_Outline_Transform(&outline, &boxMatrix);
     FT_Outline_Translate(&outline, FT_Pos(delta[0]), FT_Pos(delta[1]));
     FT_Vector advance{(right + left) * 1024, 0}; // 26.6 to 16.16
