@@ -244,24 +244,31 @@ TEST(Events, ListenersMayReenterTheirEvent)
 
 // Listeners die on their own threads while other threads post to the events they
 // listen to; run under ThreadSanitizer by the tsan build. A listener's destructor waits
-// for a call in progress, so the target is never touched after it is gone.
+// for a call in progress and no call starts after it, so once both listeners of a target
+// are gone the target is never called again (and freeing it races with nothing).
 TEST(Events, ListenersDieWhilePostsRunOnOtherThreads)
 {
+    std::atomic<int> lateCalls{0};
     struct Target
     {
+        std::atomic<int>* lateCalls;
         std::atomic<int> calls{0};
-        int value = 0; // written in calls without atomics: a call after death would race
+        std::atomic<bool> closed{false};
         void OnEvent(Event*, KeyValues* payload)
         {
-            value += payload ? payload->IntOf("Value", 1) : 1;
-            calls.fetch_add(1, std::memory_order_relaxed);
+            if (closed.load())
+                lateCalls->fetch_add(1);
+            calls.fetch_add(payload ? payload->IntOf("Value", 1) : 1);
         }
     };
     struct Owner
     {
+        explicit Owner(std::atomic<int>* lateCalls) : target{lateCalls} {}
         Target target;
-        SmartTypeListener<Target> smart{&target, &Target::OnEvent};
-        SingleTypeListener<Target> single{&target, &Target::OnEvent};
+        std::unique_ptr<SmartTypeListener<Target>> smart =
+            std::make_unique<SmartTypeListener<Target>>(&target, &Target::OnEvent);
+        std::unique_ptr<SingleTypeListener<Target>> single =
+            std::make_unique<SingleTypeListener<Target>>(&target, &Target::OnEvent);
     };
 
     constexpr int EventCount = 3;
@@ -279,14 +286,17 @@ TEST(Events, ListenersDieWhilePostsRunOnOtherThreads)
             {
                 for (int i = 0; !stop.load(); ++i)
                 {
-                    auto* payload = new KeyValues("Payload");
-                    payload->SetInt("Value", 1);
-                    events[(i + p) % EventCount].Post(i % 2 ? payload : (delete payload, nullptr));
+                    KeyValues* payload = nullptr;
+                    if (i % 2)
+                    {
+                        payload = new KeyValues("Payload");
+                        payload->SetInt("Value", 1);
+                    }
+                    events[(i + p) % EventCount].Post(payload);
                     posts.fetch_add(1);
                 }
             });
 
-    std::atomic<long> delivered{0};
     std::vector<std::thread> dying;
     for (int d = 0; d < DyingThreads; ++d)
         dying.emplace_back(
@@ -294,16 +304,21 @@ TEST(Events, ListenersDieWhilePostsRunOnOtherThreads)
             {
                 for (int generation = 0; generation < Generations; ++generation)
                 {
-                    auto owner = std::make_unique<Owner>();
+                    auto owner = std::make_unique<Owner>(&lateCalls);
                     for (Event& event : events)
-                        event.Subscribe(&owner->smart);
-                    events[(generation + d) % EventCount].Subscribe(&owner->single);
-                    // Live long enough for some posts to reach it, then die mid-stream.
-                    while (owner->target.calls.load() < 2 && !stop.load())
+                        event.Subscribe(owner->smart.get());
+                    events[(generation + d) % EventCount].Subscribe(owner->single.get());
+                    // Live long enough for some posts to arrive, then die amid them, the
+                    // two kinds in either order.
+                    while (owner->target.calls.load() < 2)
                         std::this_thread::yield();
                     if (generation % 3 == 0)
-                        events[generation % EventCount].Unsubscribe(&owner->smart);
-                    delivered.fetch_add(owner->target.calls.load());
+                        events[generation % EventCount].Unsubscribe(owner->smart.get());
+                    if (generation % 2)
+                        owner->smart.reset();
+                    owner->single.reset();
+                    owner->smart.reset();
+                    owner->target.closed.store(true);
                     owner.reset();
                 }
             });
@@ -314,7 +329,7 @@ TEST(Events, ListenersDieWhilePostsRunOnOtherThreads)
     for (std::thread& thread : posters)
         thread.join();
 
-    EXPECT_GE(delivered.load(), long(DyingThreads) * Generations * 2);
+    EXPECT_EQ(lateCalls.load(), 0);
     EXPECT_GT(posts.load(), 0);
     // Every record left behind is dead; posting sweeps them and calls nobody.
     for (Event& event : events)
