@@ -37,6 +37,11 @@ namespace Korvane::OS
 class Window;
 }
 
+namespace Korvane::Audio
+{
+class AudioManager;
+}
+
 namespace Korvane::Core
 {
 
@@ -93,6 +98,8 @@ public:
     // The program window. It stands in the graphical manager's place until that manager
     // exists; it is created by the launch and destroyed by the teardown.
     OS::Window* GetWindow() const { return window; }
+    // OpenAL device and context, and the sources handed out (Audio).
+    Audio::AudioManager* GetAudio() const { return audio; }
     // Places for the managers that later layers add (each with its accessor):
     //   graphical manager  - window and device (Graphical)
     //   font manager       - FreeType and loaded fonts (Fonts)
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<Collections::KeyValues> editedSettings;
     std::unique_ptr<TaskManager> taskManager;
     OS::Window* window = nullptr;
+    Audio::AudioManager* audio = nullptr;
     LaunchResources* resources = nullptr;
     VirtualFileMan* fileMan = nullptr;
     Profile* profiles = nullptr;

@@ -12,6 +12,7 @@
 #include "core/tasks/TaskManager.h"
 #include "io/VirtualFileMan.h"
 #include "io/profiles/Profile.h"
+#include "platform/audio/AudioManager.h"
 #include "platform/os/Message.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/MessageQueue.h"
@@ -178,6 +179,8 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     window->Show();
 
     // Audio manager: created with its own copy of the "Audio" node, then the device opened.
+    audio = new Audio::AudioManager();
+    audio->Initialise(settings->Find("Audio"));
     // Input manager: configured from the "Input" node.
     // Font manager: created and initialised from the "Fonts" node.
 }
@@ -260,6 +263,12 @@ void Root::TearDown()
         window = nullptr;
     }
     // Audio manager: context released and destroyed, device closed.
+    if (audio)
+    {
+        audio->Shutdown();
+        delete audio;
+        audio = nullptr;
+    }
     delete resources;
     resources = nullptr;
     taskManager->StopThreads();
