@@ -21,7 +21,8 @@ void DirectoryBrowser::ChangeFolder(std::u16string_view relativePath)
         for (;;)
         {
             std::size_t slash = relativePath.find(u'/', start);
-            Enter(relativePath.substr(start, slash == std::u16string_view::npos ? slash : slash - start));
+            Enter(relativePath.substr(start,
+                                      slash == std::u16string_view::npos ? slash : slash - start));
             if (slash == std::u16string_view::npos)
                 break;
             start = slash + 1;
@@ -31,8 +32,8 @@ void DirectoryBrowser::ChangeFolder(std::u16string_view relativePath)
     catch (Exception* cause)
     {
         path = oldPath;
-        throw new PathException(path, u"From «" + oldPath + u"» to «" + std::u16string(relativePath) + u"»",
-                                cause);
+        throw new PathException(
+            path, u"From «" + oldPath + u"» to «" + std::u16string(relativePath) + u"»", cause);
     }
 }
 

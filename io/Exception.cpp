@@ -36,8 +36,8 @@ PathException::PathException(std::u16string path, std::u16string message, const 
 {
 }
 
-PathException::PathException(std::u16string path, std::u16string message,
-                             Debug::Exception* inner, const char* file, std::int32_t line)
+PathException::PathException(std::u16string path, std::u16string message, Debug::Exception* inner,
+                             const char* file, std::int32_t line)
     : Exception(std::move(message), inner, file, line), path(std::move(path))
 {
 }
@@ -49,8 +49,7 @@ std::u16string PathException::Describe() const
 
 FileException::FileException(const IFile& file, std::u16string message, const char* sourceFile,
                              std::int32_t line)
-    : Exception(std::move(message), sourceFile, line), fileObject(&file),
-      filePath(file.GetPath())
+    : Exception(std::move(message), sourceFile, line), fileObject(&file), filePath(file.GetPath())
 {
 }
 

@@ -52,7 +52,8 @@ bool HoldsText(const KeyValues& node)
 
 std::u16string PointerText(const void* pointer)
 {
-    return Strings::FormatIntWide(static_cast<long long>(reinterpret_cast<std::uintptr_t>(pointer)));
+    return Strings::FormatIntWide(
+        static_cast<long long>(reinterpret_cast<std::uintptr_t>(pointer)));
 }
 
 std::u16string IndexedValue(std::int32_t index)

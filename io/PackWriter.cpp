@@ -32,7 +32,8 @@ PackWriter::PackWriter(Core::VirtualFileMan& manager, std::u16string_view folder
     : manager(manager), folderPath(folderPath), packPath(std::u16string(folderPath) + u".nfpacked")
 {
     std::size_t slash = this->folderPath.rfind(u'/');
-    rootName = slash == std::u16string::npos ? this->folderPath : this->folderPath.substr(slash + 1);
+    rootName =
+        slash == std::u16string::npos ? this->folderPath : this->folderPath.substr(slash + 1);
 }
 
 void PackWriter::Write()

@@ -22,8 +22,7 @@ public:
 private:
     using Folder = Core::VirtualFileMan::MountedFolder::Folder;
 
-    void WriteRecordList(PhysFile& pack, const std::u16string& hostFolder, Folder& node,
-                         int depth);
+    void WriteRecordList(PhysFile& pack, const std::u16string& hostFolder, Folder& node, int depth);
     void WriteData(PhysFile& pack, const std::u16string& hostFolder, const Folder& node);
 
     Core::VirtualFileMan& manager;

@@ -136,7 +136,8 @@ void VirtualFileMan::NormalisePath(std::u16string& path)
     for (char16_t character : kept)
     {
         std::size_t length = path.size();
-        if (character == u'/' && length >= 2 && path[length - 1] == u'.' && path[length - 2] == u'/')
+        if (character == u'/' && length >= 2 && path[length - 1] == u'.' &&
+            path[length - 2] == u'/')
         {
             path.pop_back();
             continue;
@@ -208,9 +209,8 @@ std::unique_ptr<IO::IFile> VirtualFileMan::Open(std::u16string_view path, std::i
             if (found.element && !found.element->IsFolder())
             {
                 const auto& file = static_cast<const MountedFolder::File&>(*found.element);
-                return std::make_unique<IO::VirtualFile>(this, normalised,
-                                                         found.mount->TakeHandle(),
-                                                         file.GetOffset(), file.GetSize());
+                return std::make_unique<IO::VirtualFile>(
+                    this, normalised, found.mount->TakeHandle(), file.GetOffset(), file.GetSize());
             }
         }
         return std::make_unique<IO::PhysFile>(this, normalised, flags);
@@ -254,7 +254,8 @@ void VirtualFileMan::CreateFolder(std::u16string_view path)
 
 void VirtualFileMan::EnsureFile(std::u16string_view)
 {
-    throw new Debug::Exception(u"Not implemented: void VirtualFileMan::EnsureFile(const wchar_t *)");
+    throw new Debug::Exception(
+        u"Not implemented: void VirtualFileMan::EnsureFile(const wchar_t *)");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -317,7 +318,7 @@ void VirtualFileMan::Pack(std::u16string_view folderPath)
 // Folder listings
 
 std::unique_ptr<VirtualFileMan::FolderListing> VirtualFileMan::OpenListing(std::u16string_view path,
-                                                                          ListingEntry& entry)
+                                                                           ListingEntry& entry)
 {
     std::u16string normalised = Normalised(path);
     auto listing = std::make_unique<FolderListing>();

@@ -30,7 +30,7 @@ namespace Korvane::IO
 {
 class HostFolderSearch;
 class PhysFile;
-}
+} // namespace Korvane::IO
 
 namespace Korvane::Core
 {

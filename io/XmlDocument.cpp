@@ -175,7 +175,15 @@ private:
 
 XmlDocument::XmlDocument(IFile& file) : path(file.GetPath())
 {
-    Load(file);
+    try
+    {
+        Load(file);
+    }
+    catch (...)
+    {
+        Clear(); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 XmlDocument::XmlDocument(std::u16string_view rootName) : root(new XmlNode(rootName)) {}

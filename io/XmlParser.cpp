@@ -97,7 +97,8 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
 {
     ListOwner list;
     XmlNode* last = nullptr;
-    auto append = [&](XmlNode* node) {
+    auto append = [&](XmlNode* node)
+    {
         node->parent = parent;
         if (last)
             last->next = node;
@@ -144,7 +145,8 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
 
         std::size_t nameStart = position + 1;
         std::size_t nameEnd = nameStart;
-        for (char16_t c = At(nameEnd); c != 0 && c > 0x20 && c != u'>' && c != u'/'; c = At(nameEnd))
+        for (char16_t c = At(nameEnd); c != 0 && c > 0x20 && c != u'>' && c != u'/';
+             c = At(nameEnd))
             ++nameEnd;
         if (At(nameEnd) == 0)
             MalformedNodes(nameEnd, listStart);
@@ -249,7 +251,8 @@ bool XmlParser::ReadEntity(std::u16string& value, bool mustMatch)
         std::size_t end = text.find(u';', position + 2);
         if (end != std::u16string_view::npos)
         {
-            std::int64_t code = Strings::ParseNumeral(text.substr(position + 2, end - position - 2));
+            std::int64_t code =
+                Strings::ParseNumeral(text.substr(position + 2, end - position - 2));
             value.push_back(char16_t(code));
             position = end + 1;
             return true;
@@ -279,8 +282,12 @@ void XmlParser::ReadValue(std::u16string& value, char16_t quote)
         }
         if (character != u'\\')
         {
-            value.push_back(character);
-            ++position;
+            // A run of plain characters is taken at once.
+            std::size_t end = position + 1;
+            for (char16_t c = At(end); c != 0 && c != quote && c != u'&' && c != u'\\'; c = At(end))
+                ++end;
+            value.append(text.substr(position, end - position));
+            position = end;
             continue;
         }
         char16_t escaped = At(position + 1);

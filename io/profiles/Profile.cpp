@@ -35,8 +35,7 @@ bool IsOwnArtefact(std::u16string_view fileName)
         fileName.substr(fileName.size() - ReplacementSuffix.size()) == ReplacementSuffix)
         return true;
     std::size_t dot = fileName.rfind(u'.');
-    return dot != std::u16string_view::npos &&
-           fileName.substr(dot).starts_with(DamagedSuffix);
+    return dot != std::u16string_view::npos && fileName.substr(dot).starts_with(DamagedSuffix);
 }
 
 void CheckName(std::u16string_view name)
@@ -233,8 +232,8 @@ std::unique_ptr<IO::XmlDocument> Profile::ReadDocument(const std::u16string& pat
     }
     catch (Debug::Exception* cause)
     {
-        Debug::Exception report(u"Damaged profile file «" + path + u"» was put aside; defaults are used.",
-                                cause);
+        Debug::Exception report(
+            u"Damaged profile file «" + path + u"» was put aside; defaults are used.", cause);
         std::u16string text = report.Describe();
         problems.push_back(text);
         std::fprintf(stderr, "%s\n", Strings::ToUtf8(text).c_str());

@@ -11,7 +11,8 @@ namespace Korvane::Core::Profiles
 
 void RegisterEngineExtensions(Profile& profile, std::int32_t screenWidth, std::int32_t screenHeight)
 {
-    profile.RegisterExtension("Graphical", std::make_unique<GraphicalExtension>(screenWidth, screenHeight));
+    profile.RegisterExtension("Graphical",
+                              std::make_unique<GraphicalExtension>(screenWidth, screenHeight));
     profile.RegisterExtension("Developer", std::make_unique<DevExtension>());
     profile.RegisterExtension("Audio", std::make_unique<AudioExtension>());
     profile.RegisterExtension("Language", std::make_unique<LanguageExtension>());
@@ -24,7 +25,8 @@ void LoadStartupProfiles(Profile& profile, const Collections::KeyValues* graphic
     if (graphical && graphicalSettings)
         graphical->Capture(*graphicalSettings);
     profile.Save();
-    profile.CommonSettings().SetWString("startup/default", std::u16string_view(profile.DisplayName()));
+    profile.CommonSettings().SetWString("startup/default",
+                                        std::u16string_view(profile.DisplayName()));
     profile.CommonSettings().SetInt("startup/loaddefault", 0);
     profile.SaveCommon();
 }

@@ -21,7 +21,8 @@ namespace Korvane::Core::Profiles
 {
 
 // "Graphical", "Developer", "Audio" and "Language", in this order.
-void RegisterEngineExtensions(Profile& profile, std::int32_t screenWidth, std::int32_t screenHeight);
+void RegisterEngineExtensions(Profile& profile, std::int32_t screenWidth,
+                              std::int32_t screenHeight);
 
 // `graphicalSettings` is the launch's "Graphical" node (null: nothing to capture).
 void LoadStartupProfiles(Profile& profile, const Collections::KeyValues* graphicalSettings);

@@ -5,11 +5,10 @@
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -25,7 +24,8 @@ protected:
     void SetUp() override
     {
         previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvelle-io-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvelle-io-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         std::filesystem::current_path(scratch);

@@ -47,7 +47,8 @@ TEST_F(DirectoryBrowserTest, ListsAndMovesThroughFolders)
     ASSERT_EQ(browser.GetFileCount(), 2u);
     std::set<std::string> fileNames;
     for (std::size_t i = 0; i < browser.GetFileCount(); ++i)
-        fileNames.insert(Utf8(browser.GetFileName(i)) + ":" + std::to_string(browser.GetFileSize(i)));
+        fileNames.insert(Utf8(browser.GetFileName(i)) + ":" +
+                         std::to_string(browser.GetFileSize(i)));
     EXPECT_EQ(fileNames, (std::set<std::string>{"menu.xml:4", "style.cps:2"}));
     EXPECT_TRUE(browser.HasFile(u"menu.xml"));
     EXPECT_FALSE(browser.HasFile(u"fonts"));
@@ -57,7 +58,8 @@ TEST_F(DirectoryBrowserTest, ListsAndMovesThroughFolders)
     browser.ChangeFolder(u"./data/ui/fonts/..");
     EXPECT_EQ(browser.GetPath(), u"./data/ui");
 
-    ExpectThrows<IO::PathException>([&] { browser.GetFolderName(1); }, u"Illigal Folder-number asked.");
+    ExpectThrows<IO::PathException>([&] { browser.GetFolderName(1); },
+                                    u"Illigal Folder-number asked.");
     ExpectThrows<IO::PathException>([&] { browser.GetFileName(2); }, u"Illigal File-number asked.");
 }
 
@@ -66,8 +68,8 @@ TEST_F(DirectoryBrowserTest, FailedMovesAreWrappedAndLeaveTheBrowserWhereItWas)
     DirectoryBrowser browser(files, u"data");
     browser.ChangeFolder(u"..");
     EXPECT_EQ(browser.GetPath(), u".");
-    std::u16string text = ExpectThrows<IO::PathException>([&] { browser.ChangeFolder(u".."); },
-                                                          u"From «.» to «..»");
+    std::u16string text =
+        ExpectThrows<IO::PathException>([&] { browser.ChangeFolder(u".."); }, u"From «.» to «..»");
     EXPECT_NE(text.find(u"Moving above base directory."), std::u16string::npos);
     EXPECT_EQ(browser.GetPath(), u".");
 

@@ -71,12 +71,14 @@ TEST_F(PackTest, PackedIntegersAndStringsMatchTheFormatBothWays)
         std::string written;
         IO::PackFormat::AppendPackedInteger(written, example.value);
         EXPECT_EQ(written, example.bytes) << example.value;
-        EXPECT_EQ(DecodeFrom(example.bytes, [](auto& reader) { return reader.ReadPackedInteger(); }),
-                  example.value);
+        EXPECT_EQ(
+            DecodeFrom(example.bytes, [](auto& reader) { return reader.ReadPackedInteger(); }),
+            example.value);
     }
     // The reader honours the sign bit, which the writer never sets.
-    EXPECT_EQ(DecodeFrom(Bytes({0xC8, 0x03}), [](auto& reader) { return reader.ReadPackedInteger(); }),
-              -200);
+    EXPECT_EQ(
+        DecodeFrom(Bytes({0xC8, 0x03}), [](auto& reader) { return reader.ReadPackedInteger(); }),
+        -200);
 
     const struct
     {
@@ -107,8 +109,8 @@ TEST_F(PackTest, PackingOneSmallFileGivesTheThirtySixBytesAndMountsBack)
     files.Pack(u"./data");
 
     std::string expected = std::string("[packed v1.0]") + Bytes({0x21, 0, 0, 0}) + "d" +
-                           Bytes({0x04}) + "data" + "f" + Bytes({0x05}) + "a.txt" +
-                           Bytes({0x03}) + "xx" + "abc";
+                           Bytes({0x04}) + "data" + "f" + Bytes({0x05}) + "a.txt" + Bytes({0x03}) +
+                           "xx" + "abc";
     ASSERT_EQ(expected.size(), 36u);
     EXPECT_EQ(ReadHostFile("data.nfpacked"), expected);
 
@@ -194,13 +196,14 @@ TEST_F(PackTest, DamagedDirectoriesFailWithClearTexts)
         {"truncated after the header", header + offset17, u"Reading beyond end of file."},
         {"name runs past the end", header + offset17 + "d" + Bytes({9}) + "dat",
          u"Reading beyond end of file."},
-        {"unfinished folder", header + offset17 + "d" + Bytes({1}) + "a" + "f" + Bytes({1}) + "b" +
-                                  Bytes({0}),
+        {"unfinished folder",
+         header + offset17 + "d" + Bytes({1}) + "a" + "f" + Bytes({1}) + "b" + Bytes({0}),
          u"Reading beyond end of file."},
-        {"file runs past the end", header + offset17 + "f" + Bytes({1}) + "a" + Bytes({0x48, 0x03}) + "x",
+        {"file runs past the end",
+         header + offset17 + "f" + Bytes({1}) + "a" + Bytes({0x48, 0x03}) + "x",
          u"Packed file runs past the end of the pack."},
-        {"data offset past the end", header + Bytes({0xFF, 0xFF, 0, 0}) + "f" + Bytes({1}) + "a" +
-                                         Bytes({1}) + "x",
+        {"data offset past the end",
+         header + Bytes({0xFF, 0xFF, 0, 0}) + "f" + Bytes({1}) + "a" + Bytes({1}) + "x",
          u"Packed file runs past the end of the pack."},
         {"negative size", header + offset17 + "f" + Bytes({1}) + "a" + Bytes({0x81}) + "x",
          u"Negative number in pack directory."},

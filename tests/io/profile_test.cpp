@@ -79,13 +79,16 @@ TEST_F(ProfileTest, FirstRunWritesTheDefaultProfileAndTheCommonFile)
     EXPECT_EQ(*user->GetRoot()->Find(u"Meta")->GetAttribute(u"Name"), u"[default]");
 
     auto common = ReadXml(u"./user/.common");
-    EXPECT_EQ(*common->GetRoot()->Find(u"Settings/startup/default")->GetAttribute(u"Value"), u"[default]");
-    EXPECT_EQ(*common->GetRoot()->Find(u"Settings/startup/loaddefault")->GetAttribute(u"Value"), u"0");
+    EXPECT_EQ(*common->GetRoot()->Find(u"Settings/startup/default")->GetAttribute(u"Value"),
+              u"[default]");
+    EXPECT_EQ(*common->GetRoot()->Find(u"Settings/startup/loaddefault")->GetAttribute(u"Value"),
+              u"0");
 
     // The next run finds the common settings and still lists no user.
     auto next = MakeProfiles();
     EXPECT_TRUE(next->Names().empty());
-    EXPECT_EQ(std::u16string(next->CommonSettings().WStringOf("startup/default", u"")), u"[default]");
+    EXPECT_EQ(std::u16string(next->CommonSettings().WStringOf("startup/default", u"")),
+              u"[default]");
     next->Select(u"[default]");
     EXPECT_EQ(Extension<GraphicalExtension>(*next, "Graphical").fullscreen, 0);
     EXPECT_EQ(Extension<GraphicalExtension>(*next, "Graphical").windowWidth, 400);
@@ -106,7 +109,8 @@ TEST_F(ProfileTest, NewProfilesStartFromTheDefaultProfile)
     EXPECT_FALSE(files.Exists(u"./user/Anna.user")); // selecting writes nothing
     Extension<Core::Profiles::DevExtension>(*profile, "Developer").isInDeveloperMode = true;
     profile->Save();
-    EXPECT_EQ(*ReadXml(u"./user/Anna.user")->GetRoot()->Find(u"Meta")->GetAttribute(u"Name"), u"Anna");
+    EXPECT_EQ(*ReadXml(u"./user/Anna.user")->GetRoot()->Find(u"Meta")->GetAttribute(u"Name"),
+              u"Anna");
 
     auto next = MakeProfiles();
     EXPECT_EQ(next->Names(), std::vector<std::u16string>{u"Anna"});
@@ -140,14 +144,16 @@ TEST_F(ProfileTest, FileContentsDecideWhatLoads)
     profile->Save();
     auto saved = ReadXml(u"./user/mixed.user");
     EXPECT_EQ(saved->GetRoot()->Find(u"Settings/Stranger"), nullptr);
-    EXPECT_EQ(*saved->GetRoot()->Find(u"Settings/Graphical/MultisampleType")->GetAttribute(u"Value"),
-              u"Sample7");
+    EXPECT_EQ(
+        *saved->GetRoot()->Find(u"Settings/Graphical/MultisampleType")->GetAttribute(u"Value"),
+        u"Sample7");
 }
 
 TEST(GraphicalExtension, MultisampleNamesAndCapturedSettingsReachTheRoot)
 {
     const std::pair<std::u16string, std::int32_t> names[] = {
-        {u"None", 0}, {u"Sample2", 2}, {u"Sample7", 7}, {u"Sample16", 16}, {u"Sample17", 0}, {u"sample7", 0},
+        {u"None", 0},      {u"Sample2", 2},  {u"Sample7", 7},
+        {u"Sample16", 16}, {u"Sample17", 0}, {u"sample7", 0},
     };
     for (const auto& [name, type] : names)
         EXPECT_EQ(GraphicalExtension::MultisampleType(name), type) << Utf8(name);
@@ -195,7 +201,8 @@ TEST_F(ProfileTest, DamagedFilesAreReportedKeptAsideAndReplacedByDefaults)
     EXPECT_NE(problems[0].find(u"Could not create XML element from string."), std::u16string::npos);
     EXPECT_EQ(profile->DisplayName(), u"Anna");
     EXPECT_EQ(Extension<LanguageExtension>(*profile, "Language").language, u"English");
-    EXPECT_EQ(ReadHostFile("user/Anna.user.damaged"), "<?xml version=\"1.0\"?>\n<Profile><Settings>");
+    EXPECT_EQ(ReadHostFile("user/Anna.user.damaged"),
+              "<?xml version=\"1.0\"?>\n<Profile><Settings>");
     profile->Save();
     EXPECT_TRUE(files.Exists(u"./user/Anna.user"));
 
@@ -232,7 +239,8 @@ TEST_F(ProfileTest, DeleteAndRenameUseTheFileNameNotTheDisplayName)
 {
     WriteHostFile("user/anna.user", "<?xml version=\"1.0\"?>\n<Profile><Settings Type=\"None\"/>"
                                     "<Meta Name=\"Anna Lee\"/></Profile>");
-    WriteHostFile("user/Anna Lee.user", "<?xml version=\"1.0\"?>\n<Profile><Meta Name=\"Other\"/></Profile>");
+    WriteHostFile("user/Anna Lee.user",
+                  "<?xml version=\"1.0\"?>\n<Profile><Meta Name=\"Other\"/></Profile>");
     auto profile = MakeProfiles();
     profile->Select(u"anna");
     EXPECT_EQ(profile->DisplayName(), u"Anna Lee");
@@ -243,7 +251,8 @@ TEST_F(ProfileTest, DeleteAndRenameUseTheFileNameNotTheDisplayName)
     profile->Rename(u"Bob");
     EXPECT_FALSE(files.Exists(u"./user/anna.user"));
     EXPECT_TRUE(files.Exists(u"./user/Anna Lee.user"));
-    EXPECT_EQ(*ReadXml(u"./user/Bob.user")->GetRoot()->Find(u"Meta")->GetAttribute(u"Name"), u"Bob");
+    EXPECT_EQ(*ReadXml(u"./user/Bob.user")->GetRoot()->Find(u"Meta")->GetAttribute(u"Name"),
+              u"Bob");
 
     profile->Select(u"Anna Lee");
     EXPECT_EQ(profile->DisplayName(), u"Other");
@@ -251,7 +260,8 @@ TEST_F(ProfileTest, DeleteAndRenameUseTheFileNameNotTheDisplayName)
     EXPECT_FALSE(files.Exists(u"./user/Anna Lee.user"));
     EXPECT_EQ(profile->Names(), std::vector<std::u16string>{u"Bob"});
 
-    ExpectThrows<IO::PathException>([&] { profile->Select(u"../escape"); }, u"Not a valid profile name.");
+    ExpectThrows<IO::PathException>([&] { profile->Select(u"../escape"); },
+                                    u"Not a valid profile name.");
     ExpectThrows<IO::PathException>([&] { profile->Rename(u"a/b"); }, u"Not a valid profile name.");
 }
 

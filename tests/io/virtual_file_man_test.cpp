@@ -104,14 +104,10 @@ TEST_F(FileManTest, PackLookupIsExactAndCaseSensitive)
     ASSERT_TRUE(files.Mount(u"datax.nfpacked"));
 
     const std::pair<std::u16string, std::uint32_t> states[] = {
-        {u"./data/ui/a.xml", FileState::PackedFile},
-        {u"./data/ui/A.xml", FileState::Missing},
-        {u"./Data/ui/a.xml", FileState::Missing},
-        {u"./data/ui", FileState::PackedFolder},
-        {u"./data/ui/a.xml/x", FileState::Missing},
-        {u"./datax/ui/a.xml", FileState::PackedFile},
-        {u"./datax/ui/b.xml", FileState::Missing},
-        {u"./dat/ui/a.xml", FileState::Missing},
+        {u"./data/ui/a.xml", FileState::PackedFile}, {u"./data/ui/A.xml", FileState::Missing},
+        {u"./Data/ui/a.xml", FileState::Missing},    {u"./data/ui", FileState::PackedFolder},
+        {u"./data/ui/a.xml/x", FileState::Missing},  {u"./datax/ui/a.xml", FileState::PackedFile},
+        {u"./datax/ui/b.xml", FileState::Missing},   {u"./dat/ui/a.xml", FileState::Missing},
     };
     for (const auto& [path, state] : states)
         EXPECT_EQ(files.GetState(path), state) << Utf8(path);
@@ -188,15 +184,18 @@ TEST_F(FileManTest, PackedFilesOpenAtOnceReadIndependently)
 TEST_F(FileManTest, OpenFailuresNameTheirCause)
 {
     WriteHostFile("exists.txt", "x");
-    ExpectThrows<IO::PathException>([&] { files.Open(u"exists.txt", OpenFlags::Write | OpenFlags::CreateNew); },
-                                    u"File already exist.");
+    ExpectThrows<IO::PathException>(
+        [&] { files.Open(u"exists.txt", OpenFlags::Write | OpenFlags::CreateNew); },
+        u"File already exist.");
     ExpectThrows<IO::PathException>([&] { files.Open(u"missing.txt", OpenFlags::Read); },
                                     u"File does not exist.");
-    ExpectThrows<IO::PathException>([&] { files.Open(u"nowhere/new.txt", OpenFlags::Write | OpenFlags::Create); },
-                                    u"File's path does not exist.");
+    ExpectThrows<IO::PathException>(
+        [&] { files.Open(u"nowhere/new.txt", OpenFlags::Write | OpenFlags::Create); },
+        u"File's path does not exist.");
     // Reading never creates a file.
-    ExpectThrows<IO::FileException>([&] { files.Open(u"new.txt", OpenFlags::Read | OpenFlags::Create); },
-                                    u"Problem opening file.");
+    ExpectThrows<IO::FileException>(
+        [&] { files.Open(u"new.txt", OpenFlags::Read | OpenFlags::Create); },
+        u"Problem opening file.");
     EXPECT_FALSE(std::filesystem::exists("new.txt"));
     ExpectThrows<IO::PathException>([&] { files.Delete(u"missing.txt"); }, u"File does not exist.");
 }
@@ -222,7 +221,8 @@ TEST_F(FileManTest, WritingFollowsTheOpenFlags)
     }
     EXPECT_EQ(ReadHostFile("update.txt"), "abXYef");
 
-    auto truncating = files.Open(u"update.txt", OpenFlags::Read | OpenFlags::Write | OpenFlags::Truncate);
+    auto truncating =
+        files.Open(u"update.txt", OpenFlags::Read | OpenFlags::Write | OpenFlags::Truncate);
     EXPECT_EQ(truncating->GetSize(), 0u);
 }
 
@@ -305,8 +305,8 @@ TEST_F(FileManTest, ListingsGivePackedEntriesFirstThenHostEntriesByName)
     std::set<std::string> hostNames;
     while (files.NextEntry(*listing, entry))
     {
-        std::string described = Utf8(entry.name) + ":" + std::to_string(entry.kind) + ":" +
-                                std::to_string(entry.size);
+        std::string described =
+            Utf8(entry.name) + ":" + std::to_string(entry.kind) + ":" + std::to_string(entry.size);
         if (names.size() < 2)
             names.insert(described);
         else
@@ -335,8 +335,9 @@ TEST(IoExceptions, PathAndFileExceptionsNameWhatTheyConcern)
     EXPECT_EQ(Utf8(located.Describe()),
               "- <IO Path Exception>:\nIn <A>, l. 57, Concerning path «./x.txt»\n  \"Broken.\"");
     IO::PathException wrapping(u"./y", u"Outer.", new Debug::Exception(u"Inner."));
-    EXPECT_EQ(Utf8(wrapping.Describe()), "- <IO Path Exception>:\nConcerning path «./y»\n  \"Outer.\"\n\n"
-                                         "   Inner exception:\n- <Exception>:\n  Inner.");
+    EXPECT_EQ(Utf8(wrapping.Describe()),
+              "- <IO Path Exception>:\nConcerning path «./y»\n  \"Outer.\"\n\n"
+              "   Inner exception:\n- <Exception>:\n  Inner.");
     IO::FileException file(nullptr, u"./z.bin", u"Problem opening file.");
     EXPECT_EQ(Utf8(file.Describe()),
               "- <IO File Exception>:\nConcerning file «./z.bin»\n  \"Problem opening file.\"");

@@ -63,7 +63,8 @@ protected:
         for (; node; node = node->GetNext())
         {
             text += Utf8(node->GetName());
-            for (auto* attribute = node->GetFirstAttribute(); attribute; attribute = attribute->GetNext())
+            for (auto* attribute = node->GetFirstAttribute(); attribute;
+                 attribute = attribute->GetNext())
                 text += " " + Utf8(attribute->GetName()) + "=[" + Utf8(attribute->GetValue()) + "]";
             if (node->GetText())
                 text += "{" + Utf8(*node->GetText()) + "}";
@@ -96,7 +97,8 @@ TEST_F(XmlTest, EncodingFollowsTheByteOrderMarkOrTheExactDeclaration)
     {
         auto document = Load(example.bytes);
         ASSERT_NE(document->GetRoot(), nullptr);
-        EXPECT_EQ(Utf8(*document->GetRoot()->GetAttribute(u"v")), Utf8(example.expected)) << example.bytes;
+        EXPECT_EQ(Utf8(*document->GetRoot()->GetAttribute(u"v")), Utf8(example.expected))
+            << example.bytes;
     }
     auto document = Load(examples[1].bytes);
     EXPECT_EQ(Utf8(document->GetDeclaration()->GetValue()), "1.0");
@@ -105,8 +107,10 @@ TEST_F(XmlTest, EncodingFollowsTheByteOrderMarkOrTheExactDeclaration)
 
 TEST_F(XmlTest, AttributeValuesDecodeEntitiesAndBackslashEscapes)
 {
-    auto document = Load(Declaration + "<a x = 'It&apos;s' y=\"&#65;&lt;\" z=\"\\n\\t\\\"\\'\\#\\q&#0x42;&amp;&gt;&quot;\""
-                                       " data-set:one=\"1\" q=\"\\&quot;in\\&quot;\\&x\"/>");
+    auto document =
+        Load(Declaration +
+             "<a x = 'It&apos;s' y=\"&#65;&lt;\" z=\"\\n\\t\\\"\\'\\#\\q&#0x42;&amp;&gt;&quot;\""
+             " data-set:one=\"1\" q=\"\\&quot;in\\&quot;\\&x\"/>");
     const XmlNode* a = document->GetRoot();
     EXPECT_EQ(Utf8(*a->GetAttribute(u"x")), "It's");
     EXPECT_EQ(Utf8(*a->GetAttribute(u"y")), "A<");
@@ -144,8 +148,10 @@ TEST_F(XmlTest, MalformedInputFailsWithTheEngineTexts)
         {"<a x=\"1\" 2y=\"3\"/>", {wrapper, "Malformed string: \n <<\n<a x=\"1\" 2y=\"3\"/>\n >>"}},
         {"<a></a >", {wrapper, "Malformed string: \n <<\n<a></a >\n >>"}},
         {"<a x=1/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
-        {"<a x=\"&bad;\"/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
-        {"<a x=\"open/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        {"<a x=\"&bad;\"/>",
+         {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        {"<a x=\"open/>",
+         {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
         {"<a x", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
         // The window shows up to 50 characters from 25 before the failure.
         {"<long>" + std::string(40, 'z') + "</wrong>",
@@ -192,15 +198,17 @@ TEST_F(XmlTest, SavedTreesReloadTheSame)
     document.GetRoot()->AddChild(u"Meta")->SetAttribute(u"Name", u"Anna");
 
     std::string bytes = Save(document);
-    EXPECT_EQ(bytes, Declaration + "<Profile>\r\n\t<Settings Type=\"None\">\r\n"
-                                   "\t\t<Value text=\"caf\xC3\xA9 \xE2\x82\xAC &lt;&amp;&gt; &quot;quoted&quot; "
-                                   "&apos;single&apos;\" path=\"C:\\new\"/>\r\n"
-                                   "\t</Settings>\r\n\t<Meta Name=\"Anna\"/>\r\n</Profile>\r\n");
+    EXPECT_EQ(bytes,
+              Declaration +
+                  "<Profile>\r\n\t<Settings Type=\"None\">\r\n"
+                  "\t\t<Value text=\"caf\xC3\xA9 \xE2\x82\xAC &lt;&amp;&gt; &quot;quoted&quot; "
+                  "&apos;single&apos;\" path=\"C:\\new\"/>\r\n"
+                  "\t</Settings>\r\n\t<Meta Name=\"Anna\"/>\r\n</Profile>\r\n");
 
     auto reloaded = Load(bytes);
-    EXPECT_EQ(Describe(reloaded->GetRoot()),
-              "Profile(Settings Type=[None](Value text=[caf\xC3\xA9 \xE2\x82\xAC <&> \"quoted\" 'single'] "
-              "path=[C:\new]),Meta Name=[Anna])");
+    EXPECT_EQ(Describe(reloaded->GetRoot()), "Profile(Settings Type=[None](Value text=[caf\xC3\xA9 "
+                                             "\xE2\x82\xAC <&> \"quoted\" 'single'] "
+                                             "path=[C:\new]),Meta Name=[Anna])");
 }
 
 TEST_F(XmlTest, TextRunsAndCommentsSurviveSaving)
@@ -275,7 +283,8 @@ TEST(XmlNodes, TreeOperations)
 
 TEST_F(XmlTest, TextReaderSplitsLinesAtEveryLineEnd)
 {
-    WriteHostFile("lines.txt", "\xEF\xBB\xBF" "one\r\ntwo\rthree\n\xC3\xA9\r");
+    WriteHostFile("lines.txt", "\xEF\xBB\xBF"
+                               "one\r\ntwo\rthree\n\xC3\xA9\r");
     auto file = files.Open(u"lines.txt", OpenFlags::Read);
     IO::TextReader reader(*file);
     EXPECT_EQ(reader.GetEncoding(), IO::TextReader::Utf8);

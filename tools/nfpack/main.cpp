@@ -62,7 +62,8 @@ void PrintFolder(const VirtualFileMan::MountedFolder::Folder& folder, int depth)
         if (element->IsFolder())
         {
             std::printf("%s%s/\n", indent.c_str(), name.c_str());
-            PrintFolder(static_cast<const VirtualFileMan::MountedFolder::Folder&>(*element), depth + 1);
+            PrintFolder(static_cast<const VirtualFileMan::MountedFolder::Folder&>(*element),
+                        depth + 1);
             continue;
         }
         const auto& file = static_cast<const VirtualFileMan::MountedFolder::File&>(*element);
