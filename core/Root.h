@@ -42,6 +42,12 @@ namespace Korvane::Audio
 class AudioManager;
 }
 
+namespace Korvane::Text
+{
+class FontManager;
+class LanguageDictionary;
+}
+
 namespace Korvane::Core
 {
 
@@ -100,13 +106,15 @@ public:
     OS::Window* GetWindow() const { return window; }
     // OpenAL device and context, and the sources handed out (Audio).
     Audio::AudioManager* GetAudio() const { return audio; }
+    // FreeType and the loaded fonts (Fonts); the first manager to go at teardown.
+    Text::FontManager* GetFonts() const { return fonts; }
+    // Localised strings (Language); never deleted.
+    Text::LanguageDictionary* GetLanguage() const { return language; }
     // Places for the managers that later layers add (each with its accessor):
     //   graphical manager  - window and device (Graphical)
-    //   font manager       - FreeType and loaded fonts (Fonts)
     //   input manager      - input devices, key and cursor nodes, window messages (Input)
     //   profile manager    - user profiles and their extensions (Profiles)
     //   audio manager      - OpenAL device and context (Audio)
-    //   language dictionary - localised strings (Language); never deleted
 
     Events::Event& CloseRequested() { return closeRequested; }
     Events::Event& Quit() { return quit; }
@@ -132,6 +140,8 @@ private:
     LaunchResources* resources = nullptr;
     VirtualFileMan* fileMan = nullptr;
     Profile* profiles = nullptr;
+    Text::FontManager* fonts = nullptr;
+    Text::LanguageDictionary* language = nullptr;
     Threads::CriticalSection settingsLock;
     bool launched = false;
     std::atomic<bool> settingsChanged{false};

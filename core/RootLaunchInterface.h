@@ -15,6 +15,11 @@ namespace Korvane::Collections
 class KeyValues;
 }
 
+namespace Korvane::Text
+{
+class LanguageDictionary;
+}
+
 namespace Korvane::Core
 {
 
@@ -42,7 +47,9 @@ public:
     // the "Profiles" node.
     virtual std::unique_ptr<Profile> CreateProfiles();
     virtual void BeforeLanguage() {}
-    // CreateLanguage: the language dictionary's step, added with that dictionary.
+    // A new, empty language dictionary on the root's file manager; the launch
+    // initialises it from the "Language" node.
+    virtual std::unique_ptr<Text::LanguageDictionary> CreateLanguage();
     virtual void BeforeResources() {}
     virtual std::unique_ptr<LaunchResources> CreateResources();
     // A non-positive "Graphical/Resolution/Width" (default 1024) or "Height" (default

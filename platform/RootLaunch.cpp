@@ -19,6 +19,8 @@
 #include "platform/os/SystemMetrics.h"
 #include "platform/os/Time.h"
 #include "platform/os/Window.h"
+#include "platform/text/FontManager.h"
+#include "platform/text/LanguageDictionary.h"
 
 #include <FreeImage.h>
 
@@ -143,7 +145,8 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     profiles->Init(*settings->Lookup("Profiles", true));
 
     launchInterface->BeforeLanguage();
-    // Language dictionary: CreateLanguage, initialised from the "Language" node.
+    language = launchInterface->CreateLanguage().release();
+    language->Initialise(*settings->Lookup("Language", true));
 
     launchInterface->BeforeResources();
     resources = launchInterface->CreateResources().release();
@@ -182,7 +185,8 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     audio = new Audio::AudioManager();
     audio->Initialise(settings->Find("Audio"));
     // Input manager: configured from the "Input" node.
-    // Font manager: created and initialised from the "Fonts" node.
+    fonts = new Text::FontManager(*fileMan);
+    fonts->Initialise(*settings->Lookup("Fonts", true));
 }
 
 void Root::RunMainLoop(Tasks::Task* firstTask)
@@ -253,7 +257,8 @@ void Root::TearDown()
         std::lock_guard<std::mutex> guard(wakeLock);
         wakeMainThread = nullptr;
     }
-    // Font manager: FreeType closed, font list freed.
+    delete fonts; // FreeType closed, font list freed
+    fonts = nullptr;
     // Input manager.
     // Graphical manager: window destroyed, device released (the object stays).
     if (window)
@@ -295,6 +300,11 @@ void RootLaunchInterface::DefaultScreenSize()
 std::unique_ptr<VirtualFileMan> RootLaunchInterface::CreateFiles()
 {
     return std::make_unique<VirtualFileMan>();
+}
+
+std::unique_ptr<Text::LanguageDictionary> RootLaunchInterface::CreateLanguage()
+{
+    return std::make_unique<Text::LanguageDictionary>(*Root::Get()->GetFileMan());
 }
 
 std::unique_ptr<Profile> RootLaunchInterface::CreateProfiles()

@@ -16,6 +16,8 @@ closer=$(realpath "$2")
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 cd "$workdir"
+# The game runs from its folder: the language files the build made beside the program.
+cp -r "$(dirname "$corvelle")/language" "$workdir/"
 
 fail() {
   echo "FAIL: $*" >&2

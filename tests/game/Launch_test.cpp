@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -61,6 +62,8 @@ void Print(const std::string& text)
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The launch reads the game's language folder, which the build makes in the game folder.
+    std::filesystem::current_path(CORVELLE_BINARY_DIR "/game");
     Korvane::OS::MessageBoxRecorder recorder;
     int status = Root::RunProgram(Corvel::GameTitle, startGame);
     for (const auto& box : recorder.Boxes())
