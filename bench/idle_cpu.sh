@@ -33,6 +33,7 @@ cpu_ticks() { # pid -> user + system clock ticks of every thread
 measure() { # program -> percent of one core
   local program=$1 workdir
   workdir=$(mktemp -d)
+  cp -r "$(dirname "$program")/language" "$workdir/" # the game runs beside its language folder
   (cd "$workdir" && exec "$program") &
   local pid=$!
   local window=""
