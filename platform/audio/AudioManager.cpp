@@ -9,7 +9,6 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -13,7 +13,6 @@
 #include "core/threads/CriticalSection.h"
 
 #include <AL/alc.h>
-
 #include <cstdint>
 #include <memory>
 

@@ -7,12 +7,11 @@
 #include "io/VirtualFileMan.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vorbis/vorbisfile.h>
 
 namespace Korvane::Audio
 {
@@ -120,9 +119,8 @@ void SoundParcer::ReadWaveHeader()
     std::uint8_t header[WaveHeaderBytes];
     file->Read(header, WaveHeaderBytes);
 
-    auto fail = [this](const std::u16string& reason) {
-        throw new IO::FileException(*file, u"Unusable WAVE file: " + reason);
-    };
+    auto fail = [this](const std::u16string& reason)
+    { throw new IO::FileException(*file, u"Unusable WAVE file: " + reason); };
     if (!HasTag(header, "RIFF") || !HasTag(header + 8, "WAVE"))
         fail(u"no \"RIFF\" ... \"WAVE\" header.");
     if (!HasTag(header + 12, "fmt ") || LittleEndian32(header + 16) != 16)
@@ -238,9 +236,9 @@ void SoundParcer::DecodeOgg(std::uint8_t* block, std::int32_t bytes)
     std::int32_t produced = 0;
     while (produced < bytes)
     {
-        long got = ov_read(&decoder->stream, reinterpret_cast<char*>(block) + produced,
-                           bytes - produced, 0 /* little-endian */, 2 /* 16-bit */,
-                           1 /* signed */, &logicalStream);
+        long got =
+            ov_read(&decoder->stream, reinterpret_cast<char*>(block) + produced, bytes - produced,
+                    0 /* little-endian */, 2 /* 16-bit */, 1 /* signed */, &logicalStream);
         RaiseKeptFileError();
         // The end of the stream, or a decoder error: what is missing stays silent.
         if (got <= 0)

@@ -3,14 +3,13 @@
 #include "core/collections/KeyValues.h"
 #include "core/strings/String.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
 namespace Korvane::Tests
 {
@@ -22,9 +21,9 @@ std::vector<float> Sine(int channels, int rate, double seconds, double frequency
     std::vector<float> samples(frames * std::size_t(channels));
     for (std::size_t frame = 0; frame < frames; ++frame)
         for (int channel = 0; channel < channels; ++channel)
-            samples[frame * std::size_t(channels) + std::size_t(channel)] = float(
-                amplitude *
-                std::sin(2 * pi * frequency * (channel + 2) / 2 * double(frame) / rate));
+            samples[frame * std::size_t(channels) + std::size_t(channel)] =
+                float(amplitude *
+                      std::sin(2 * pi * frequency * (channel + 2) / 2 * double(frame) / rate));
     return samples;
 }
 
@@ -120,7 +119,8 @@ std::string OggFile(int channels, int rate, const std::vector<float>& samples, f
     while (ogg_stream_flush(&stream, &page) != 0)
         AppendPage(out, page);
 
-    auto drain = [&] {
+    auto drain = [&]
+    {
         ogg_packet packet;
         while (vorbis_analysis_blockout(&dsp, &block) == 1)
         {
@@ -200,7 +200,8 @@ std::u16string RaisedMessage(const std::function<void()>& action)
 void AudioFilesTest::SetUp()
 {
     previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvelle-audio-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvelle-audio-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     scratch = pattern;
     std::filesystem::current_path(scratch);

@@ -7,12 +7,11 @@
 #include "core/debug/Exception.h"
 #include "io/VirtualFileMan.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,7 @@ const OpenALConfiguration& Configuration();
 
 // Interleaved samples in [-1, 1]: a sine per channel, channel c at frequency × (c + 2) / 2
 // (440 Hz gives 440, 660, 880 ...), so channels can be told apart in the output.
-std::vector<float> Sine(int channels, int rate, double seconds, double frequency,
-                        float amplitude);
+std::vector<float> Sine(int channels, int rate, double seconds, double frequency, float amplitude);
 std::string Pcm16(const std::vector<float>& samples);
 std::string Pcm8(const std::vector<float>& samples);
 // A canonical 44-byte-header PCM WAVE file around `data`.

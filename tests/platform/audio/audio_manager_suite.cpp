@@ -2,7 +2,6 @@
 // without any sound device.
 
 #include "AudioTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Source.h"

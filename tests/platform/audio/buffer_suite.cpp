@@ -2,7 +2,6 @@
 // cloned, and the upload error of formats OpenAL cannot play.
 
 #include "AudioTestSupport.h"
-
 #include "platform/audio/Buffer.h"
 
 #include <AL/al.h>

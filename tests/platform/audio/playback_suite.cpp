@@ -5,12 +5,10 @@
 // mixed output is read back and checked for the sound's length and its two channels.
 
 #include "AudioTestSupport.h"
-
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Source.h"
 
 #include <AL/al.h>
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -36,8 +34,7 @@ struct Streamed
     int chunks = 0;
 };
 
-Streamed StreamSound(Audio::AudioManager& audio, Core::VirtualFileMan& files,
-                     const char16_t* path)
+Streamed StreamSound(Audio::AudioManager& audio, Core::VirtualFileMan& files, const char16_t* path)
 {
     Streamed result;
     Buffer resident(&files);
@@ -105,8 +102,8 @@ double Energy(const std::vector<std::int16_t>& samples, int channel, std::size_t
     double previous = 0, beforePrevious = 0;
     for (std::size_t frame = first; frame < first + count; ++frame)
     {
-        double current = samples[frame * 2 + std::size_t(channel)] + coefficient * previous -
-                         beforePrevious;
+        double current =
+            samples[frame * 2 + std::size_t(channel)] + coefficient * previous - beforePrevious;
         beforePrevious = previous;
         previous = current;
     }
@@ -131,7 +128,8 @@ TEST_F(WaveOutputTest, AStreamedSoundReachesTheOutputWithItsLengthAndChannels)
     ASSERT_EQ(output.substr(0, 4), "RIFF");
     std::size_t fmt = output.find("fmt ");
     ASSERT_NE(fmt, std::string::npos);
-    auto at16 = [&](std::size_t at) { return std::uint16_t(std::uint8_t(output[at]) | std::uint8_t(output[at + 1]) << 8); };
+    auto at16 = [&](std::size_t at)
+    { return std::uint16_t(std::uint8_t(output[at]) | std::uint8_t(output[at + 1]) << 8); };
     ASSERT_EQ(at16(fmt + 8 + 2), 2) << "stereo output";
     ASSERT_EQ(at16(fmt + 8 + 14), 16) << "16-bit output";
     std::size_t data = output.find("data", fmt);
@@ -141,9 +139,8 @@ TEST_F(WaveOutputTest, AStreamedSoundReachesTheOutputWithItsLengthAndChannels)
 
     // Where the output is not silent: the whole sound, without gaps or repeats.
     std::size_t frames = samples.size() / 2;
-    auto loud = [&](std::size_t frame) {
-        return std::abs(samples[2 * frame]) > 500 || std::abs(samples[2 * frame + 1]) > 500;
-    };
+    auto loud = [&](std::size_t frame)
+    { return std::abs(samples[2 * frame]) > 500 || std::abs(samples[2 * frame + 1]) > 500; };
     std::size_t first = 0;
     while (first < frames && !loud(first))
         ++first;
@@ -162,8 +159,10 @@ TEST_F(WaveOutputTest, AStreamedSoundReachesTheOutputWithItsLengthAndChannels)
     for (std::size_t start = first; start + Rate / 2 <= last; start += Rate / 2)
     {
         SCOPED_TRACE(testing::Message() << "from " << double(start - first) / Rate << " s");
-        EXPECT_GT(Energy(samples, 0, start, Rate / 4, 440), 4 * Energy(samples, 0, start, Rate / 4, 660));
-        EXPECT_GT(Energy(samples, 1, start, Rate / 4, 660), 4 * Energy(samples, 1, start, Rate / 4, 440));
+        EXPECT_GT(Energy(samples, 0, start, Rate / 4, 440),
+                  4 * Energy(samples, 0, start, Rate / 4, 660));
+        EXPECT_GT(Energy(samples, 1, start, Rate / 4, 660),
+                  4 * Energy(samples, 1, start, Rate / 4, 440));
     }
 }
 

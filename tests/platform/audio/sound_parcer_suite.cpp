@@ -2,14 +2,12 @@
 // a pack, and every kind of file it must refuse.
 
 #include "AudioTestSupport.h"
-
 #include "core/strings/String.h"
 #include "io/IFile.h"
 #include "platform/audio/OpenAL.h"
 #include "platform/audio/SoundParcer.h"
 
 #include <AL/al.h>
-
 #include <cstring>
 
 namespace Korvane::Tests
@@ -46,14 +44,20 @@ TEST_F(SoundParcerTest, WaveHeaderGivesItsFieldsAndTheFormatCode)
         int alFormat;
     };
     const Case cases[] = {
-        {1, 8, 0, AL_FORMAT_MONO8},   {1, 16, 1, AL_FORMAT_MONO16}, {2, 8, 2, AL_FORMAT_STEREO8},
-        {2, 16, 3, AL_FORMAT_STEREO16}, {6, 16, 4, -1},             {7, 8, 5, -1},
-        {8, 16, 6, -1},               {1, 24, 8, -1},               {3, 16, 8, -1},
+        {1, 8, 0, AL_FORMAT_MONO8},
+        {1, 16, 1, AL_FORMAT_MONO16},
+        {2, 8, 2, AL_FORMAT_STEREO8},
+        {2, 16, 3, AL_FORMAT_STEREO16},
+        {6, 16, 4, -1},
+        {7, 8, 5, -1},
+        {8, 16, 6, -1},
+        {1, 24, 8, -1},
+        {3, 16, 8, -1},
     };
     for (const Case& example : cases)
     {
-        SCOPED_TRACE(testing::Message() << example.channels << " channels, " << example.bits
-                                        << " bits");
+        SCOPED_TRACE(testing::Message()
+                     << example.channels << " channels, " << example.bits << " bits");
         std::string data(std::size_t(example.channels * example.bits / 8 * 10), '\0');
         for (std::size_t index = 0; index < data.size(); ++index)
             data[index] = char(index * 7);
@@ -93,9 +97,9 @@ TEST_F(SoundParcerTest, OggVorbisDecodesToSixteenBitsWithItsLength)
         {
             int peak = 0;
             for (std::size_t frame = 0; frame < 11025; ++frame)
-                peak = std::max(peak, std::abs(int(Sample16(
-                                          block.get(), frame * std::size_t(channels) +
-                                                           std::size_t(channel)))));
+                peak = std::max(peak,
+                                std::abs(int(Sample16(block.get(), frame * std::size_t(channels) +
+                                                                       std::size_t(channel)))));
             EXPECT_NEAR(peak, 16384, 2500);
         }
     }
@@ -206,7 +210,8 @@ TEST_F(SoundParcerTest, OggReadsEndAtADecoderErrorWithSilence)
     std::vector<float> noise = Sine(1, 22050, 2.0, 440, 0.3f);
     std::uint32_t seed = 1;
     for (float& sample : noise)
-        sample += float((seed = seed * 1103515245u + 12345u) >> 16 & 0x7FFF) / 32768.0f * 0.4f - 0.2f;
+        sample +=
+            float((seed = seed * 1103515245u + 12345u) >> 16 & 0x7FFF) / 32768.0f * 0.4f - 0.2f;
     std::string ogg = OggFile(1, 22050, noise);
     std::vector<std::size_t> pages;
     for (std::size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 4))
@@ -228,17 +233,20 @@ TEST_F(SoundParcerTest, OggReadsEndAtADecoderErrorWithSilence)
 TEST_F(SoundParcerTest, UnusableFilesAreRefusedWithAClearError)
 {
     const std::string wave = WaveFile(1, 16, 22050, std::string(200, '\x11'));
-    auto patched = [&](std::size_t at, const std::string& bytes) {
+    auto patched = [&](std::size_t at, const std::string& bytes)
+    {
         std::string copy = wave;
         copy.replace(at, bytes.size(), bytes);
         return copy;
     };
-    auto patched16 = [&](std::size_t at, std::uint16_t value) {
+    auto patched16 = [&](std::size_t at, std::uint16_t value)
+    {
         std::string copy = wave;
         Put16(copy, at, value);
         return copy;
     };
-    auto patched32 = [&](std::size_t at, std::uint32_t value) {
+    auto patched32 = [&](std::size_t at, std::uint32_t value)
+    {
         std::string copy = wave;
         Put32(copy, at, value);
         return copy;
@@ -252,7 +260,8 @@ TEST_F(SoundParcerTest, UnusableFilesAreRefusedWithAClearError)
     const Case cases[] = {
         {"upper.WAV", wave, "Unknown sound file type «WAV»: only \"wav\" and \"ogg\" files play."},
         {"music.mp3", wave, "Unknown sound file type «mp3»: only \"wav\" and \"ogg\" files play."},
-        {"noextension", wave, "Unknown sound file type «/noextension»: only \"wav\" and \"ogg\" files play."},
+        {"noextension", wave,
+         "Unknown sound file type «/noextension»: only \"wav\" and \"ogg\" files play."},
         {"short.wav", wave.substr(0, 43), "Reading beyond end of file."},
         {"riff.wav", patched(0, "RIFX"), "Unusable WAVE file: no \"RIFF\" ... \"WAVE\" header."},
         {"form.wav", patched(8, "AVI "), "Unusable WAVE file: no \"RIFF\" ... \"WAVE\" header."},
@@ -260,7 +269,8 @@ TEST_F(SoundParcerTest, UnusableFilesAreRefusedWithAClearError)
          "Unusable WAVE file: the header must begin with a 16-byte \"fmt \" chunk."},
         {"fmtsize.wav", patched32(16, 18),
          "Unusable WAVE file: the header must begin with a 16-byte \"fmt \" chunk."},
-        {"float.wav", patched16(20, 3), "Unusable WAVE file: only PCM samples play, not format «3»."},
+        {"float.wav", patched16(20, 3),
+         "Unusable WAVE file: only PCM samples play, not format «3»."},
         {"nochannels.wav", patched16(22, 0), "Unusable WAVE file: zero channels."},
         {"nobits.wav", patched16(34, 0), "Unusable WAVE file: «0» bits per sample."},
         {"oddbits.wav", patched16(34, 12), "Unusable WAVE file: «12» bits per sample."},

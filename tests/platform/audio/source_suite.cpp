@@ -3,7 +3,6 @@
 // time), the cached gain and pitch, and OpenAL's errors.
 
 #include "AudioTestSupport.h"
-
 #include "platform/audio/Buffer.h"
 #include "platform/audio/Source.h"
 
@@ -150,7 +149,8 @@ TEST_F(SourceTest, GainAndPitchAreSentOnlyWhenTheyChange)
 {
     auto source = audio.CreateSource();
     ALuint name = source->GetALSource();
-    auto value = [&](ALenum parameter) {
+    auto value = [&](ALenum parameter)
+    {
         ALfloat result = -1;
         alGetSourcef(name, parameter, &result);
         return result;
