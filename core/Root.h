@@ -42,6 +42,11 @@ namespace Korvane::Audio
 class AudioManager;
 }
 
+namespace Korvane::Graphical
+{
+class GraphicalManager;
+}
+
 namespace Korvane::Text
 {
 class FontManager;
@@ -101,9 +106,12 @@ public:
     LaunchResources* GetResources() const { return resources; }
     // User profiles and their extensions (Profiles).
     Profile* GetProfiles() const { return profiles; }
-    // The program window. It stands in the graphical manager's place until that manager
-    // exists; it is created by the launch and destroyed by the teardown.
+    // The program window: the graphical manager's, from the launch until the teardown.
     OS::Window* GetWindow() const { return window; }
+    // The window and the drawing device (Graphical); shut down at teardown, never deleted.
+    Graphical::GraphicalManager* GetGraphics() const { return graphics; }
+    // Programs that run without the launch (tests, tools) install their own manager.
+    void SetGraphics(Graphical::GraphicalManager* manager) { graphics = manager; }
     // OpenAL device and context, and the sources handed out (Audio).
     Audio::AudioManager* GetAudio() const { return audio; }
     // FreeType and the loaded fonts (Fonts); the first manager to go at teardown.
@@ -111,7 +119,6 @@ public:
     // Localised strings (Language); never deleted.
     Text::LanguageDictionary* GetLanguage() const { return language; }
     // Places for the managers that later layers add (each with its accessor):
-    //   graphical manager  - window and device (Graphical)
     //   input manager      - input devices, key and cursor nodes, window messages (Input)
     //   profile manager    - user profiles and their extensions (Profiles)
     //   audio manager      - OpenAL device and context (Audio)
@@ -136,6 +143,7 @@ private:
     std::unique_ptr<Collections::KeyValues> editedSettings;
     std::unique_ptr<TaskManager> taskManager;
     OS::Window* window = nullptr;
+    Graphical::GraphicalManager* graphics = nullptr;
     Audio::AudioManager* audio = nullptr;
     LaunchResources* resources = nullptr;
     VirtualFileMan* fileMan = nullptr;
