@@ -1,0 +1,307 @@
+#include "core/resources/Resource.h"
+
+#include "core/Root.h"
+#include "core/debug/Assert.h"
+#include "core/debug/Exception.h"
+#include "core/tasks/TaskManager.h"
+
+#include <mutex>
+
+namespace Korvane::Resources
+{
+
+namespace
+{
+
+Core::TaskManager& RootTasks()
+{
+    Core::TaskManager* manager = Core::Root::Get()->GetTaskManager();
+    KORVANE_ASSERT(manager);
+    return *manager;
+}
+
+// The bookkeeping after a step may only throw engine exceptions; anything else becomes
+// one, so the task manager reports it like every other task error.
+template <typename Body> void ChangingState(Body body)
+{
+    try
+    {
+        body();
+    }
+    catch (Debug::Exception*)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        throw new Debug::Exception(u"Unknown error changing load state of Resource.");
+    }
+}
+
+} // namespace
+
+Resource::~Resource()
+{
+    delete error;
+}
+
+Resource::State Resource::GetState()
+{
+    Threads::Guard guard(lock);
+    return state;
+}
+
+Debug::Exception* Resource::GetError()
+{
+    Threads::Guard guard(lock);
+    return error;
+}
+
+bool Resource::IsUnloadedOrFailed()
+{
+    Threads::Guard guard(lock);
+    return state == Unloaded || state == Failed;
+}
+
+bool Resource::BeforeDelete(Tasks::Task*)
+{
+    return false;
+}
+
+Tasks::Task* Resource::CreateLoadTask()
+{
+    return new ResourceLoadTask(this);
+}
+
+Tasks::Task* Resource::CreateUnloadTask()
+{
+    return new ResourceUnloadTask(this);
+}
+
+void Resource::StoreError(Debug::Exception* exception)
+{
+    delete error;
+    error = exception;
+}
+
+void Resource::DeleteLocked(Lock& guard, Tasks::Task* task)
+{
+    // Nothing else refers to a resource that is being deleted: its owner released it and
+    // no task of it is left, so the lock can be left before the object goes.
+    guard.unlock();
+    BeforeDelete(task);
+    delete this;
+}
+
+void Resource::RequestLoad(Tasks::PriorityGroup* group, Resource* resource)
+{
+    if (!resource)
+        return;
+    resource->OnRequestLoad();
+    Threads::Guard guard(resource->lock);
+    if (resource->pendingTask)
+        RootTasks().Requeue(resource->pendingTask, group);
+    switch (resource->state)
+    {
+    case Unloaded:
+    {
+        Tasks::Task* task = resource->CreateLoadTask();
+        resource->pendingTask = task;
+        resource->state = Loading;
+        RootTasks().Add(task, group, false);
+        break;
+    }
+    case Unloading:
+        resource->state = Loading; // the running or pending unload chains a load
+        break;
+    default:
+        break;
+    }
+}
+
+void Resource::RequestUnload(Tasks::PriorityGroup* group, Resource* resource)
+{
+    if (!resource)
+        return;
+    resource->OnRequestUnload();
+    Threads::Guard guard(resource->lock);
+    if (resource->pendingTask)
+        RootTasks().Requeue(resource->pendingTask, group);
+    switch (resource->state)
+    {
+    case Loading:
+        resource->state = Unloading; // the running or pending load chains an unload
+        break;
+    case Loaded:
+    {
+        Tasks::Task* task = resource->CreateUnloadTask();
+        resource->pendingTask = task;
+        resource->state = Unloading;
+        RootTasks().Add(task, group, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
+{
+    if (!resource)
+        return;
+    resource->OnRelease();
+    Lock guard(resource->lock);
+    switch (resource->state)
+    {
+    case Unloaded:
+    case Failed: // holds no task and no data
+        resource->DeleteLocked(guard, nullptr);
+        return;
+    case Loaded:
+    {
+        Tasks::Task* task = resource->CreateUnloadTask();
+        resource->pendingTask = task;
+        resource->state = Releasing;
+        RootTasks().Add(task, group, false);
+        break;
+    }
+    case Loading:
+    case Unloading:
+        resource->state = Releasing;
+        break;
+    case Releasing:
+        break;
+    }
+}
+
+void Resource::Reload(Resource* resource)
+{
+    RequestUnload(nullptr, resource);
+    RequestLoad(nullptr, resource);
+}
+
+void Resource::FinishLoadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught)
+{
+    Lock guard(lock);
+    if (caught)
+    {
+        StoreError(caught);
+        if (state == Releasing)
+            task->AddFollower(CreateUnloadTask(), task->Group()); // frees what was made, then deletes
+        else
+            state = Failed;
+    }
+    else
+    {
+        switch (state)
+        {
+        case Loading:
+            if (result == 1)
+                task->AddFollower(CreateLoadTask(), task->Group());
+            else
+                state = Loaded;
+            break;
+        case Unloading:
+        case Releasing:
+            task->AddFollower(CreateUnloadTask(), task->Group());
+            break;
+        case Failed:
+            break;
+        default:
+            StoreError(new Debug::Exception(u"Invalid load state."));
+            state = Failed;
+            break;
+        }
+    }
+    AfterStep();
+}
+
+void Resource::FinishUnloadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught)
+{
+    Lock guard(lock);
+    if (caught)
+    {
+        if (state == Releasing)
+        {
+            // Nobody is left to read the error of a released resource.
+            delete caught;
+            DeleteLocked(guard, task);
+            return;
+        }
+        StoreError(caught);
+        state = Failed;
+    }
+    else
+    {
+        switch (state)
+        {
+        case Loading:
+            task->AddFollower(CreateLoadTask(), task->Group());
+            break;
+        case Unloading:
+            if (result == 1)
+                task->AddFollower(CreateUnloadTask(), task->Group());
+            else
+                state = Unloaded;
+            break;
+        case Releasing:
+            if (result == 1)
+            {
+                // Finish unloading before the object goes, or its data would leak.
+                task->AddFollower(CreateUnloadTask(), task->Group());
+                break;
+            }
+            DeleteLocked(guard, task);
+            return;
+        default:
+            break;
+        }
+    }
+    AfterStep();
+}
+
+void Resource::ResourceLoadTask::Step()
+{
+    Resource* target = resource;
+    {
+        Threads::Guard guard(target->lock);
+        target->pendingTask = nullptr;
+    }
+    std::int32_t result = 0;
+    Debug::Exception* caught = nullptr;
+    try
+    {
+        result = target->LoadStep(this);
+        if (result == 0)
+            target->OnStepDone();
+    }
+    catch (Debug::Exception* exception)
+    {
+        caught = exception;
+    }
+    ChangingState([&] { target->FinishLoadStep(this, result, caught); });
+}
+
+void Resource::ResourceUnloadTask::Step()
+{
+    Resource* target = resource;
+    {
+        Threads::Guard guard(target->lock);
+        target->pendingTask = nullptr;
+    }
+    std::int32_t result = 0;
+    Debug::Exception* caught = nullptr;
+    try
+    {
+        result = target->UnloadStep(this);
+        if (result == 0)
+            target->OnStepDone();
+    }
+    catch (Debug::Exception* exception)
+    {
+        caught = exception;
+    }
+    ChangingState([&] { target->FinishUnloadStep(this, result, caught); });
+}
+
+} // namespace Korvane::Resources
