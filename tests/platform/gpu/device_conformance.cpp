@@ -111,6 +111,29 @@ TEST_F(DeviceCreation, TakesTheWindowSizeForAZeroBackBuffer)
     EXPECT_EQ(Read().width, used.backBufferWidth);
 }
 
+TEST_F(DeviceCreation, FullScreenIsEnteredAndLeftAgainByReset)
+{
+    DisplayMode desktop;
+    ASSERT_OK(direct3D->GetAdapterDisplayMode(0, desktop));
+    if (desktop.width < 64 || desktop.height < 64)
+        GTEST_SKIP() << "the display reports no mode to fill";
+    PresentParameters parameters = DefaultParameters();
+    parameters.windowed = false;
+    parameters.backBufferWidth = desktop.width;
+    parameters.backBufferHeight = desktop.height;
+    parameters.fullScreenRefreshRate = desktop.refreshRate;
+    CreateDevice(parameters);
+    EXPECT_TRUE(SharedWindow().IsFullScreen());
+    ClearTo(0xFFFF0000);
+    EXPECT_EQ(Read().width, desktop.width);
+    EXPECT_OK(device->Present());
+
+    PresentParameters windowed = DefaultParameters();
+    ASSERT_OK(device->Reset(windowed));
+    EXPECT_FALSE(SharedWindow().IsFullScreen());
+    EXPECT_EQ(Read().width, Size);
+}
+
 TEST_F(DeviceCreation, BackBufferWithoutAlphaReadsOpaque)
 {
     PresentParameters parameters = DefaultParameters();
