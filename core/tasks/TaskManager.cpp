@@ -21,6 +21,13 @@ namespace
 // by hand, say).
 constexpr std::chrono::milliseconds IdleWaitLimit{50};
 
+// Work tends to follow work: a thread that has just run a task and finds the queue empty
+// looks again this many times (yielding in between, some tens of microseconds in all)
+// before it sleeps. Waking a sleeping thread costs far more than that, and a thread that
+// was idle before does not spin at all.
+constexpr int BusyRechecks = 64;
+thread_local bool ranTaskLastStep = false;
+
 std::u16string FormatId(std::uint32_t id)
 {
     return Strings::Widen(std::to_string(id));
@@ -147,11 +154,14 @@ void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immed
     }
     // Stamps are "now": with idle workers asleep the clock would otherwise lag behind.
     RefreshClock();
+    bool wake;
     {
         std::lock_guard<std::mutex> guard(queueLock);
         Enqueue(task, group, immediate);
+        wake = sleepers > 0;
     }
-    workChanged.notify_one();
+    if (wake)
+        workChanged.notify_one();
 }
 
 void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
@@ -172,21 +182,22 @@ void TaskManager::Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool i
 {
     task->group = group;
     std::uint32_t stamp = clock.load();
-    std::size_t position = 0;
-    while (position < queue.size() && StampBefore(queue[position].stamp, stamp))
-        ++position;
-    if (position < queue.size())
+    // The queue is ordered by stamp, so the entries stamped earlier are found by a
+    // binary search rather than walked over one by one.
+    auto position = std::partition_point(queue.begin(), queue.end(),
+                                         [&](const Entry& entry) { return StampBefore(entry.stamp, stamp); });
+    if (position != queue.end())
     {
-        std::uint32_t runStamp = queue[position].stamp;
-        while (position < queue.size() && queue[position].stamp == runStamp)
+        std::uint32_t runStamp = position->stamp;
+        while (position != queue.end() && position->stamp == runStamp)
         {
-            const Entry& entry = queue[position];
-            if (!entry.group || !group || entry.group->GetPriority() <= group->GetPriority())
+            if (!position->group || !group || position->group->GetPriority() <= group->GetPriority())
                 break;
             ++position;
         }
     }
-    queue.insert(queue.begin() + std::ptrdiff_t(position), Entry{task, group, stamp, immediate});
+    queue.insert(position, Entry{task, group, stamp, immediate});
+    queueLength.store(queue.size(), std::memory_order_relaxed);
 }
 
 std::ptrdiff_t TaskManager::FindQueued(std::uint32_t taskId) const
@@ -250,7 +261,21 @@ void TaskManager::RunOne()
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 #else
-        workChanged.wait_for(guard, IdleWaitLimit);
+        if (ranTaskLastStep)
+        {
+            ranTaskLastStep = false;
+            guard.unlock();
+            for (int check = 0; check < BusyRechecks; ++check)
+            {
+                if (queueLength.load(std::memory_order_relaxed) > 0)
+                    return;
+                std::this_thread::yield();
+            }
+            guard.lock();
+            if (!queue.empty())
+                return;
+        }
+        SleepUntilWorkChanges(guard);
 #endif
         return;
     }
@@ -283,15 +308,17 @@ void TaskManager::RunOne()
         guard.unlock();
         std::this_thread::yield();
 #else
-        workChanged.wait_for(guard, IdleWaitLimit);
+        SleepUntilWorkChanges(guard);
 #endif
         return;
     }
 
     Entry entry = queue[std::size_t(chosen)];
     queue.erase(queue.begin() + chosen);
+    queueLength.store(queue.size(), std::memory_order_relaxed);
     runningTasks.push_back(entry.task);
     ++progress;
+    ranTaskLastStep = true;
     guard.unlock();
 
     try
@@ -329,6 +356,13 @@ void TaskManager::RunOne()
     if (wakeBlocked)
         workChanged.notify_all();
     taskFinished.notify_all();
+}
+
+void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
+{
+    ++sleepers;
+    workChanged.wait_for(guard, IdleWaitLimit);
+    --sleepers;
 }
 
 void TaskManager::Finish(Tasks::Task* task)

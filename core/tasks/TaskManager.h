@@ -20,7 +20,8 @@
 //
 // Idle workers do not poll: they wait on a condition variable that is signalled when a
 // task is queued or finishes (which may free a slot or a wait list), bounded by a short
-// timeout as a safety net. Building with CORVELLE_SPIN_WAITS restores waits that sleep
+// timeout as a safety net. Only a worker that has just run a task looks at an empty queue
+// a few more times before it sleeps, since waking a sleeper costs more than that. Building with CORVELLE_SPIN_WAITS restores waits that sleep
 // 1 ms on an empty queue and yield when nothing is runnable, for comparison.
 //
 // Locks: the queue lock guards queue, running list and counters and is released while a
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -128,6 +130,7 @@ private:
     std::ptrdiff_t FindQueued(std::uint32_t taskId) const;
     bool IsRunningTask(std::uint32_t taskId) const;
     void Finish(Tasks::Task* task);
+    void SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard);
     void RecordError(Debug::Exception* wrapped);
     void Wake();
     void OnQuit(Events::Event* event, Collections::KeyValues* payload);
@@ -136,7 +139,9 @@ private:
     std::mutex queueLock;
     std::condition_variable workChanged;  // a task was queued, finished or requeued
     std::condition_variable taskFinished; // for the drain, which waits on running tasks
-    std::vector<Entry> queue;
+    std::deque<Entry> queue; // taken mostly at the front, added mostly at the back
+    std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
+    int sleepers = 0;                        // threads waiting on workChanged
     std::vector<Tasks::Task*> runningTasks;
     std::uint64_t progress = 0;    // tasks started plus tasks finished
     bool blockedScan = false;      // a scan found entries but none could run
