@@ -12,7 +12,6 @@
 #include "platform/text/SizedFont.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
 
@@ -22,7 +21,8 @@ namespace
 using namespace Korvane;
 
 // The printable ASCII range and a few accented letters, as menu texts use them.
-const std::u32string Characters = [] {
+const std::u32string Characters = []
+{
     std::u32string text;
     for (char32_t code = 0x20; code < 0x7F; ++code)
         text += code;

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Look up every attribute value as a key, and a key built from the first ones.
         std::u16string joined;
         for (IO::XmlNode* node = nodes; node; node = node->GetFirstChild())
-            for (auto* attribute = node->GetFirstAttribute(); attribute; attribute = attribute->GetNext())
+            for (auto* attribute = node->GetFirstAttribute(); attribute;
+                 attribute = attribute->GetNext())
             {
                 group.Find(attribute->GetValue());
                 joined += attribute->GetValue() + u"/";

@@ -30,13 +30,15 @@ using namespace Korvane;
 // relative to it; the working folder stays where libFuzzer keeps its corpus.
 const std::u16string& FontFolder()
 {
-    static const std::u16string folder = [] {
+    static const std::u16string folder = []
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "corvelle-font-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif.ttf"})
-            std::filesystem::copy_file(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name,
+            std::filesystem::copy_file(std::filesystem::path("/usr/share/fonts/truetype/dejavu") /
+                                           name,
                                        std::filesystem::path(pattern) / name);
         return Strings::FromUtf8(pattern);
     }();
@@ -87,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         for (const auto& entry : fonts.GetEntries())
-            for (std::u16string_view style : {std::u16string_view(entry->GetStyle()),
-                                              std::u16string_view(u""), std::u16string_view(u"Bold italic")})
+            for (std::u16string_view style :
+                 {std::u16string_view(entry->GetStyle()), std::u16string_view(u""),
+                  std::u16string_view(u"Bold italic")})
                 Exercise(fonts, style, entry->GetFamily());
         Exercise(fonts, u"", u"");
     }

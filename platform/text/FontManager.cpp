@@ -150,9 +150,8 @@ FontFace* FontManager::FindFace(std::u16string_view style, std::u16string_view f
     return found;
 }
 
-std::unique_ptr<SizedFont> FontManager::CreateSizedFont(FontSize size,
-                                                        const FontTransform& transform,
-                                                        FontFace& chain) const
+std::unique_ptr<SizedFont>
+FontManager::CreateSizedFont(FontSize size, const FontTransform& transform, FontFace& chain) const
 {
     return std::make_unique<SizedFont>(chain, size, transform);
 }

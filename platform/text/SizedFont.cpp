@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -77,7 +76,13 @@ void SizedFont::Prepare(FontFace& face) const
         faceMatrix.yy = FT_Fixed(FixedOf(double(faceMatrix.yy), face.GetScale()));
     }
     FT_Vector faceDelta{FT_Pos(delta[0]), FT_Pos(delta[1])};
-    FT_Set_Pixel_Sizes(face.GetFace(), pixelWidth, pixelHeight);
+    // A size request makes FreeType run the face's size program again; faces are shared
+    // by sized fonts of many sizes, but mostly asked at the size they already have.
+    const FT_Size_Metrics& current = face.GetFace()->size->metrics;
+    const std::uint32_t width = pixelWidth ? pixelWidth : pixelHeight;
+    const std::uint32_t height = pixelHeight ? pixelHeight : pixelWidth;
+    if (width == 0 || current.x_ppem != width || current.y_ppem != height)
+        FT_Set_Pixel_Sizes(face.GetFace(), pixelWidth, pixelHeight);
     FT_Set_Transform(face.GetFace(), &faceMatrix, &faceDelta);
 }
 

@@ -7,11 +7,10 @@
 #include "core/strings/String.h"
 #include "io/VirtualFileMan.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <unistd.h>

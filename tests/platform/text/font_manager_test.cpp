@@ -2,16 +2,14 @@
 // face, reference counts and the errors of loading.
 
 #include "TextTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "platform/text/FaceEntry.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/FontManager.h"
 
 #include <algorithm>
-#include <vector>
-
 #include <ft2build.h>
+#include <vector>
 #include FT_FREETYPE_H
 
 namespace Korvane::Tests
@@ -104,7 +102,8 @@ TEST_F(FontManagerTest, FindFaceFollowsTheStyleWordRules)
         SCOPED_TRACE(Utf8(test.style) + " / " + Utf8(test.family));
         FontFace* face = fonts.FindFace(test.style, test.family);
         ASSERT_NE(face, nullptr);
-        const FaceEntry* expected = EntryOf(fonts, test.expectedFamily, test.expectedFile, test.expectedStyle);
+        const FaceEntry* expected =
+            EntryOf(fonts, test.expectedFamily, test.expectedFile, test.expectedStyle);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(face, expected->GetOpenedFace());
         face->Release();
@@ -127,8 +126,10 @@ TEST_F(FontManagerTest, DescriptionsDropDuplicatesAndEntriesWithoutFile)
   <Family name="Copy"><Face name="normal" file="DejaVuSans.ttf"/></Family>
 </Fonts>)");
     // Only roots named "Fonts" describe faces; a second file adds to the list.
-    WriteXml("fonts/language.xml", R"(<Languages><Family name="X"><Face file="DejaVuSerif.ttf"/></Family></Languages>)");
-    WriteXml("fonts/B.xml", R"(<Fonts><Family name="Sans"><Face name="bold" file="DejaVuSans-Bold.ttf"/></Family>
+    WriteXml("fonts/language.xml",
+             R"(<Languages><Family name="X"><Face file="DejaVuSerif.ttf"/></Family></Languages>)");
+    WriteXml("fonts/B.xml",
+             R"(<Fonts><Family name="Sans"><Face name="bold" file="DejaVuSans-Bold.ttf"/></Family>
 <Family name="Serif"><Face file="DejaVuSerif.ttf"/></Family></Fonts>)");
     WriteFile("fonts/notes.txt", "<Fonts> not a description");
     // The same file with the same style is a duplicate in any family ("Copy" above).
@@ -183,7 +184,9 @@ TEST_F(FontManagerTest, FacesAreSharedAndCounted)
 
 TEST_F(FontManagerTest, MetricsScaleTheFaceDesignValues)
 {
-    WriteXml("fonts/Faces.xml", R"(<Fonts default="Sans"><Family name="Sans"><Face file="DejaVuSans.ttf"/></Family></Fonts>)");
+    WriteXml(
+        "fonts/Faces.xml",
+        R"(<Fonts default="Sans"><Family name="Sans"><Face file="DejaVuSans.ttf"/></Family></Fonts>)");
     FontManager fonts(files);
     fonts.LoadFolder(u"./fonts");
     const FontFace& face = *fonts.GetDefaultFace();
@@ -196,7 +199,9 @@ TEST_F(FontManagerTest, MetricsScaleTheFaceDesignValues)
 
 TEST_F(FontManagerTest, InitialiseLoadsTheDefaultFolderWhenSettingsNameOne)
 {
-    WriteXml("fonts/Faces.xml", R"(<Fonts default="Serif"><Family name="Serif"><Face file="DejaVuSerif.ttf"/></Family></Fonts>)");
+    WriteXml(
+        "fonts/Faces.xml",
+        R"(<Fonts default="Serif"><Family name="Serif"><Face file="DejaVuSerif.ttf"/></Family></Fonts>)");
     {
         Collections::KeyValues settings("Fonts");
         settings.SetWString("Default Folder", u"./fonts");
@@ -233,7 +238,9 @@ TEST_F(FontManagerTest, LoadingFailuresNameThePathAndTheCause)
     EXPECT_NE(thrown->Inner(), nullptr);
 
     // The default face is opened while the file is read; a missing font file fails then.
-    WriteXml("absent/Faces.xml", R"(<Fonts default="Gone"><Family name="Gone"><Face file="Gone.ttf"/></Family></Fonts>)");
+    WriteXml(
+        "absent/Faces.xml",
+        R"(<Fonts default="Gone"><Family name="Gone"><Face file="Gone.ttf"/></Family></Fonts>)");
     thrown = Thrown([&] { fonts.LoadFolder(u"./absent"); });
     ASSERT_NE(thrown, nullptr);
     EXPECT_EQ(thrown->GetMessage(), u"Errors loading Face data from path: «./absent»");
@@ -241,7 +248,8 @@ TEST_F(FontManagerTest, LoadingFailuresNameThePathAndTheCause)
     EXPECT_EQ(thrown->Inner()->GetMessage(), u"Cannot open font from path: «./absent/Gone.ttf»");
 
     // Other faces are opened when asked for, and fail then.
-    WriteXml("later/Faces.xml", R"(<Fonts><Family name="Later"><Face file="Later.ttf"/></Family></Fonts>)");
+    WriteXml("later/Faces.xml",
+             R"(<Fonts><Family name="Later"><Face file="Later.ttf"/></Family></Fonts>)");
     fonts.LoadFolder(u"./later");
     thrown = Thrown([&] { fonts.FindFace(u"", u"Later"); });
     ASSERT_NE(thrown, nullptr);

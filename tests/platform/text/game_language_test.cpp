@@ -2,14 +2,12 @@
 // language lists the groups the game loads, and the font descriptions open.
 
 #include "TextTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/FontManager.h"
 #include "platform/text/LanguageDictionary.h"
 
 #include <filesystem>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 

@@ -2,7 +2,6 @@
 // built from "Folder" elements, the marker texts, and lookups during a language switch.
 
 #include "TextTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "io/XmlNode.h"
 #include "io/XmlParser.h"
@@ -54,9 +53,15 @@ protected:
   <Label name="AfterFolder" value="top level again"/>
   <Text name="Title" value="second Title"/>
 </Dictionary>)");
-        WriteXml("language/en/More.xml", R"(<Dictionary><Text name="Title" value="third Title"/><Text name="More" value="more"/></Dictionary>)");
-        WriteXml("language/en/Game.xml", R"(<Dictionary><Text name="Title" value="Game title"/><Text name="Clock" value="The clock"/></Dictionary>)");
-        WriteXml("language/de/Menus.xml", R"(<Dictionary><Folder name="Users"><Text name="NewUserWelcome" value="Willkommen!"/></Folder></Dictionary>)");
+        WriteXml(
+            "language/en/More.xml",
+            R"(<Dictionary><Text name="Title" value="third Title"/><Text name="More" value="more"/></Dictionary>)");
+        WriteXml(
+            "language/en/Game.xml",
+            R"(<Dictionary><Text name="Title" value="Game title"/><Text name="Clock" value="The clock"/></Dictionary>)");
+        WriteXml(
+            "language/de/Menus.xml",
+            R"(<Dictionary><Folder name="Users"><Text name="NewUserWelcome" value="Willkommen!"/></Folder></Dictionary>)");
     }
 
     void Initialise(LanguageDictionary& dictionary)
@@ -76,7 +81,8 @@ TEST_F(LanguageDictionaryTest, InitialiseListsLowerCaseLanguageXmlFilesOnly)
 {
     // Neither a capital "L", nor another extension, nor a file without root element.
     WriteXml("language/LanguageFrench.xml", R"(<Languages><Language name="French"/></Languages>)");
-    WriteFile("language/languageItalian.txt", R"(<?xml version="1.0"?><Languages><Language name="Italian"/></Languages>)");
+    WriteFile("language/languageItalian.txt",
+              R"(<?xml version="1.0"?><Languages><Language name="Italian"/></Languages>)");
     WriteXml("language/languageEmpty.xml", "<!-- nothing but a comment -->");
     WriteXml("language/Fonts.xml", R"(<Fonts><Language name="Fonts"/></Fonts>)");
 
@@ -112,7 +118,8 @@ TEST_F(LanguageDictionaryTest, InitialiseListsLowerCaseLanguageXmlFilesOnly)
 TEST_F(LanguageDictionaryTest, LanguagesKeepOriginalsFirstAndNewestFirstInEachKind)
 {
     LanguageDictionary dictionary(files);
-    const auto add = [&](const char16_t* name, bool original) {
+    const auto add = [&](const char16_t* name, bool original)
+    {
         auto language = std::make_unique<LanguageInfo>();
         language->name = name;
         language->original = original;
@@ -244,14 +251,17 @@ TEST_F(LanguageDictionaryTest, LookupsAreSafeDuringLanguageSwitches)
 
     std::atomic<bool> done{false};
     std::atomic<int> unexpected{0};
-    std::thread reader([&] {
-        while (!done)
+    std::thread reader(
+        [&]
         {
-            const auto text = dictionary.Translate(u"Users/NewUserWelcome");
-            if (!text || (*text != u"Welcome!" && *text != u"Willkommen!" && *text != NoDictionary))
-                ++unexpected;
-        }
-    });
+            while (!done)
+            {
+                const auto text = dictionary.Translate(u"Users/NewUserWelcome");
+                if (!text ||
+                    (*text != u"Welcome!" && *text != u"Willkommen!" && *text != NoDictionary))
+                    ++unexpected;
+            }
+        });
     for (int round = 0; round < 300; ++round)
     {
         dictionary.SelectLanguage(round % 2 ? u"English" : u"German");
@@ -267,8 +277,9 @@ TEST_F(LanguageDictionaryTest, LookupsAreSafeDuringLanguageSwitches)
 // The entry reader works on any tree, e.g. one parsed from text.
 TEST(DictionaryGroupTest, FirstEntryOfAKeyWinsAndNamelessEntriesKeepThePrefix)
 {
-    IO::XmlParser parser(u"<D><Folder><A name=\"x\" value=\"1\"/></Folder><Folder name=\"F\"><A value=\"2\"/>"
-                         u"<A name=\"y\" value=\"3\"/><A name=\"y\" value=\"4\"/></Folder></D>");
+    IO::XmlParser parser(
+        u"<D><Folder><A name=\"x\" value=\"1\"/></Folder><Folder name=\"F\"><A value=\"2\"/>"
+        u"<A name=\"y\" value=\"3\"/><A name=\"y\" value=\"4\"/></Folder></D>");
     std::unique_ptr<IO::XmlNode> root(parser.ParseNodes());
     ASSERT_NE(root, nullptr);
     Text::DictionaryGroup group(u"Menus");

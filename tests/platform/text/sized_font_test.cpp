@@ -2,17 +2,15 @@
 // face maps, transforms, kerning, and a line of text rendered into a bitmap.
 
 #include "TextTestSupport.h"
-
 #include "platform/text/FontFace.h"
 #include "platform/text/FontManager.h"
 #include "platform/text/Glyph.h"
 #include "platform/text/SizedFont.h"
 
 #include <cmath>
+#include <ft2build.h>
 #include <memory>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
@@ -96,6 +94,23 @@ TEST_F(SizedFontTest, CachedGlyphsAreKeptAndUncachedOnesBelongToTheCaller)
     EXPECT_GT(Ink(bitmap), 0);
 }
 
+// Sized fonts of one face take turns with it: each glyph comes out at its own font's
+// size whatever size the face was last asked at.
+TEST_F(SizedFontTest, SizedFontsOfOneFaceKeepTheirOwnSizes)
+{
+    auto small = Sized(u"Sans", 16);
+    auto large = Sized(u"Sans", 48);
+    std::unique_ptr<Glyph> smallFirst(small->GetGlyph(U'H', false));
+    std::unique_ptr<Glyph> largeFirst(large->GetGlyph(U'H', false));
+    std::unique_ptr<Glyph> smallAgain(small->GetGlyph(U'H', false));
+    std::unique_ptr<Glyph> largeAgain(large->GetGlyph(U'H', false));
+    EXPECT_EQ(smallAgain->GetAdvanceX(), smallFirst->GetAdvanceX());
+    EXPECT_EQ(largeAgain->GetAdvanceX(), largeFirst->GetAdvanceX());
+    EXPECT_NEAR(largeFirst->GetAdvanceX(), 3 * smallFirst->GetAdvanceX(), 2);
+    EXPECT_EQ(largeAgain->GetBox().bottom - largeAgain->GetBox().top,
+              largeFirst->GetBox().bottom - largeFirst->GetBox().top);
+}
+
 TEST_F(SizedFontTest, FallbackFaceDrawsWhatTheMainFaceLacksAtItsScale)
 {
     auto chained = Sized(u"Serif Wide", 24);
@@ -103,8 +118,10 @@ TEST_F(SizedFontTest, FallbackFaceDrawsWhatTheMainFaceLacksAtItsScale)
     auto sans = Sized(u"Sans", 24);
 
     // The main face draws what it has, unscaled.
-    EXPECT_EQ(chained->GetGlyph(U'A', true)->GetAdvanceX(), serif->GetGlyph(U'A', true)->GetAdvanceX());
-    EXPECT_NE(serif->GetGlyph(U'A', true)->GetAdvanceX(), sans->GetGlyph(U'A', true)->GetAdvanceX());
+    EXPECT_EQ(chained->GetGlyph(U'A', true)->GetAdvanceX(),
+              serif->GetGlyph(U'A', true)->GetAdvanceX());
+    EXPECT_NE(serif->GetGlyph(U'A', true)->GetAdvanceX(),
+              sans->GetGlyph(U'A', true)->GetAdvanceX());
 
     // The fallback draws the rest at twice the size: its advance and box double.
     Glyph* fromFallback = chained->GetGlyph(SansOnly, true);
@@ -131,9 +148,8 @@ TEST_F(SizedFontTest, UnmappedCharactersEndWithAnEmptyBox)
     const GlyphBitmap& bitmap = box->Render();
     ASSERT_GT(bitmap.width, 8u);
     ASSERT_GT(bitmap.rows, 8u);
-    const auto at = [&](std::uint32_t column, std::uint32_t row) {
-        return bitmap.buffer[std::int64_t(row) * bitmap.pitch + column];
-    };
+    const auto at = [&](std::uint32_t column, std::uint32_t row)
+    { return bitmap.buffer[std::int64_t(row) * bitmap.pitch + column]; };
     EXPECT_GT(at(0, bitmap.rows / 2), 128);                // left edge
     EXPECT_GT(at(bitmap.width - 1, bitmap.rows / 2), 128); // right edge
     EXPECT_GT(at(bitmap.width / 2, 0), 128);               // top edge
@@ -189,7 +205,8 @@ TEST_F(SizedFontTest, KerningOfKnownPairsInPixels)
     {
         auto font = Sized(test.family, test.size);
         const auto kerning = font->GetKerning(test.left, test.right);
-        EXPECT_NEAR(kerning.x, test.at48 * test.size / 48, 1.0 / 64) << char(test.left) << char(test.right);
+        EXPECT_NEAR(kerning.x, test.at48 * test.size / 48, 1.0 / 64)
+            << char(test.left) << char(test.right);
         EXPECT_EQ(kerning.y, 0);
     }
     // Scale of a fallback does not apply: kerning is the first face's.
@@ -227,8 +244,11 @@ TEST_F(SizedFontTest, RenderedLineHasInkWhereTheBoxesSay)
             pen += font->GetKerning(previous, character).x;
         Glyph* glyph = font->GetGlyph(character, true);
         FT_Fixed designAdvance = 0;
-        ASSERT_EQ(FT_Get_Advance(face, FT_Get_Char_Index(face, character), FT_LOAD_NO_SCALE, &designAdvance), 0);
-        EXPECT_NEAR(glyph->GetAdvanceX(), float(designAdvance) * size / 2048, 0.5f) << char(character);
+        ASSERT_EQ(FT_Get_Advance(face, FT_Get_Char_Index(face, character), FT_LOAD_NO_SCALE,
+                                 &designAdvance),
+                  0);
+        EXPECT_NEAR(glyph->GetAdvanceX(), float(designAdvance) * size / 2048, 0.5f)
+            << char(character);
         EXPECT_EQ(glyph->GetAdvanceX(), std::round(glyph->GetAdvanceX()));
 
         const auto box = glyph->GetBox();
@@ -244,8 +264,9 @@ TEST_F(SizedFontTest, RenderedLineHasInkWhereTheBoxesSay)
                 pixel = std::max(pixel, bitmap.buffer[std::int64_t(row) * bitmap.pitch + column]);
             }
         if (character != U' ')
-            boxes.push_back({originX + int(std::floor(box.left)), baseline + int(std::floor(box.top)),
-                             originX + int(std::ceil(box.right)), baseline + int(std::ceil(box.bottom))});
+            boxes.push_back(
+                {originX + int(std::floor(box.left)), baseline + int(std::floor(box.top)),
+                 originX + int(std::ceil(box.right)), baseline + int(std::ceil(box.bottom))});
         else
             EXPECT_EQ(bitmap.width * bitmap.rows, 0u);
 
@@ -259,7 +280,8 @@ TEST_F(SizedFontTest, RenderedLineHasInkWhereTheBoxesSay)
     // "AV" and "Ty" are kerned closer together than their advances.
     EXPECT_LT(font->GetKerning(U'A', U'V').x, 0);
 
-    const auto insideAnyBox = [&](int x, int y) {
+    const auto insideAnyBox = [&](int x, int y)
+    {
         for (const Placed& box : boxes)
             if (x >= box.left && x < box.right && y >= box.top && y < box.bottom)
                 return true;
