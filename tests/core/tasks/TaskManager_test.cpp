@@ -487,7 +487,9 @@ TEST(TaskManagerRun, DrainReportsTasksThatCanNeverRun)
 {
     PriorityGroup full(nullptr, 1, 0);
     ASSERT_TRUE(full.TryTake()); // held by someone who never gives it back
-    TaskManager manager(nullptr, 2);
+    // No workers: a worker could otherwise scan the first task of the circle before the
+    // second is queued, and take the id it waits for as finished.
+    TaskManager manager(nullptr, 0);
     auto* inFullGroup = new FunctionTask([](FunctionTask&) {});
     auto* circleA = new FunctionTask([](FunctionTask&) {});
     auto* circleB = new FunctionTask([](FunctionTask&) {});
