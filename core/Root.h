@@ -47,6 +47,11 @@ namespace Korvane::Graphical
 class GraphicalManager;
 }
 
+namespace Korvane::Input
+{
+class InputManager;
+}
+
 namespace Korvane::Text
 {
 class FontManager;
@@ -112,6 +117,8 @@ public:
     Graphical::GraphicalManager* GetGraphics() const { return graphics; }
     // Programs that run without the launch (tests, tools) install their own manager.
     void SetGraphics(Graphical::GraphicalManager* manager) { graphics = manager; }
+    // Input devices, the entry nodes of the input graph, window messages (Input).
+    Input::InputManager* GetInput() const { return input; }
     // OpenAL device and context, and the sources handed out (Audio).
     Audio::AudioManager* GetAudio() const { return audio; }
     // FreeType and the loaded fonts (Fonts); the first manager to go at teardown.
@@ -119,7 +126,6 @@ public:
     // Localised strings (Language); never deleted.
     Text::LanguageDictionary* GetLanguage() const { return language; }
     // Places for the managers that later layers add (each with its accessor):
-    //   input manager      - input devices, key and cursor nodes, window messages (Input)
     //   profile manager    - user profiles and their extensions (Profiles)
     //   audio manager      - OpenAL device and context (Audio)
 
@@ -144,6 +150,7 @@ private:
     std::unique_ptr<TaskManager> taskManager;
     OS::Window* window = nullptr;
     Graphical::GraphicalManager* graphics = nullptr;
+    Input::InputManager* input = nullptr;
     Audio::AudioManager* audio = nullptr;
     LaunchResources* resources = nullptr;
     VirtualFileMan* fileMan = nullptr;

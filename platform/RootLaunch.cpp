@@ -13,6 +13,7 @@
 #include "io/VirtualFileMan.h"
 #include "io/profiles/Profile.h"
 #include "platform/audio/AudioManager.h"
+#include "platform/input/InputManager.h"
 #include "platform/os/Message.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/MessageQueue.h"
@@ -152,8 +153,9 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     resources = launchInterface->CreateResources().release();
     settings->Lookup("Resources", true);
 
-    // Input manager: created here; it makes its default key and cursor nodes.
+    input = new Input::InputManager();
     settings->Lookup("Input", true);
+    input->AddStandardNodes();
 
     Collections::KeyValues* gameTitle = settings->Lookup("Game/Title", true);
     if (TextOf(gameTitle).empty())
@@ -169,13 +171,10 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     std::int32_t height = std::max(1, graphical->IntOf("Resolution/Window Height", 480));
     window = new OS::Window(TextOf(windowTitle), width, height);
     window->SetProcedure([this](OS::Window& target, const OS::Message& message) -> std::intptr_t {
-        if (message.id == OS::WM_CLOSE)
-        {
-            // Reported handled: the window stays until the teardown; the frame cycle
-            // winds down first.
-            closeRequested.Post();
+        // The input manager handles WM_CLOSE (the root's CloseRequested; the window stays
+        // until the teardown) and the input messages.
+        if (input && input->HandleWindowMessage(message.id, message.wParam, message.lParam))
             return 0;
-        }
         return target.DefaultProcedure(message);
     });
     window->Centre();
@@ -184,7 +183,7 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     // Audio manager: created with its own copy of the "Audio" node, then the device opened.
     audio = new Audio::AudioManager();
     audio->Initialise(settings->Find("Audio"));
-    // Input manager: configured from the "Input" node.
+    input->Configure(*settings->Lookup("Input", true), window);
     fonts = new Text::FontManager(*fileMan);
     fonts->Initialise(*settings->Lookup("Fonts", true));
 }
@@ -229,16 +228,7 @@ void Root::RunMainLoop(Tasks::Task* firstTask)
 
 void Root::PumpMessages()
 {
-    // Input manager: its PumpMessages takes this place and also feeds key presses and
-    // releases to its key nodes.
-    OS::Message message;
-    while (OS::MessageQueue::Peek(message))
-    {
-        if (message.id == OS::WM_QUIT)
-            continue;
-        OS::MessageQueue::Translate(message);
-        OS::MessageQueue::Dispatch(message);
-    }
+    input->PumpMessages();
 }
 
 void Root::ApplyEditedSettings()
@@ -259,7 +249,8 @@ void Root::TearDown()
     }
     delete fonts; // FreeType closed, font list freed
     fonts = nullptr;
-    // Input manager.
+    delete input;
+    input = nullptr;
     // Graphical manager: window destroyed, device released (the object stays).
     if (window)
     {
