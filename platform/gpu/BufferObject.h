@@ -33,7 +33,7 @@ protected:
                  Pool pool);
 
     // Creates the GL buffer from the copy; under the device mutex with the context current.
-    Result CreateDeviceObjects();
+    Result CreateDeviceObjects() override;
     void DeleteDeviceObjects() override;
 
 private:

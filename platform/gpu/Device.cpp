@@ -201,12 +201,67 @@ Device::Device(void* deviceWindow, const Capabilities& deviceCapabilities)
 Device::~Device()
 {
     Hold hold(link->mutex);
+    // Objects that outlive the device keep their CPU copies and refuse further calls.
+    DestroyContext();
+    objects.clear();
+    link->device = nullptr;
+    if (fullScreenApplied)
+        SDL_SetWindowFullscreen(AsWindow(window), 0);
+}
+
+Result Device::CreateContext()
+{
+    // Ask for a context that reports GPU resets, so that a reset can show as a lost
+    // device; drivers that cannot make one get a plain context.
+    int flags = 0;
+    int notification = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_FLAGS, &flags);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, &notification);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, flags | SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+    context = SDL_GL_CreateContext(AsWindow(window));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, flags);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, notification);
+    if (!context)
+        context = SDL_GL_CreateContext(AsWindow(window));
+    if (!context)
+        return Result::NotAvailable;
+    link->mutex.AttachContext(window, context);
+    if (!link->mutex.MakeContextCurrent())
+        return Result::DriverInternalError;
+
+    GLint strategy = 0;
+    glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
+    while (glGetError() != GL_NO_ERROR)
+        ;
+    reportsResets = strategy == GL_LOSE_CONTEXT_ON_RESET &&
+                    (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness"));
+
+    glGenVertexArrays(1, &vertexArray);
+    enabledAttributes = 0;
+    glGenSamplers(1, &sampler);
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    const std::uint32_t white = 0xFFFFFFFF;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return Result::Ok;
+}
+
+void Device::DestroyContext()
+{
+    if (!context)
+        return;
     if (link->mutex.MakeContextCurrent())
     {
-        // Objects that outlive the device keep their CPU copies and refuse further calls.
         for (DeviceObject* object : objects)
             object->DeleteDeviceObjects();
         programs.Clear();
+        program = nullptr;
         DeleteBackBuffer();
         if (vertexArray)
             glDeleteVertexArrays(1, &vertexArray);
@@ -215,13 +270,27 @@ Device::~Device()
         if (whiteTexture)
             glDeleteTextures(1, &whiteTexture);
     }
-    objects.clear();
-    link->device = nullptr;
-    if (fullScreenApplied)
-        SDL_SetWindowFullscreen(AsWindow(window), 0);
+    vertexArray = sampler = whiteTexture = 0;
     link->mutex.AttachContext(nullptr, nullptr);
-    if (context)
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    context = nullptr;
+}
+
+Result Device::RecreateContext()
+{
+    DestroyContext();
+    Result result = CreateContext();
+    if (Failed(result))
+        return result;
+    // Managed objects come back from their CPU copies (default-pool ones are all gone:
+    // Reset does not run while one is alive).
+    for (DeviceObject* object : objects)
+    {
+        result = object->CreateDeviceObjects();
+        if (Failed(result))
+            return result;
+    }
+    return Result::Ok;
 }
 
 Result Device::Initialise(PresentParameters& requested)
@@ -235,24 +304,9 @@ Result Device::Initialise(PresentParameters& requested)
     if (Failed(result))
         return result;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    context = SDL_GL_CreateContext(AsWindow(window));
-    if (!context)
-        return Result::NotAvailable;
-    link->mutex.AttachContext(window, context);
-    if (!link->mutex.MakeContextCurrent())
-        return Result::DriverInternalError;
-
-    glGenVertexArrays(1, &vertexArray);
-    glGenSamplers(1, &sampler);
-    glGenTextures(1, &whiteTexture);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
-    const std::uint32_t white = 0xFFFFFFFF;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    result = CreateContext();
+    if (Failed(result))
+        return result;
     maxAnisotropy = float(std::max<std::uint32_t>(1, capabilities.maxAnisotropy));
 
     result = CreateBackBuffer();
@@ -519,6 +573,7 @@ void Device::ForceDeviceLost(std::uint32_t lostAnswers)
     Hold hold(link->mutex);
     cooperation = lostAnswers > 0 ? Cooperation::Lost : Cooperation::NotReset;
     lostAnswersLeft = lostAnswers;
+    contextLost = true; // as after a GPU reset: the next Reset rebuilds the context
     inScene = false;
 }
 
@@ -535,8 +590,17 @@ Result Device::Reset(PresentParameters& requested)
         return result;
     if (defaultPoolObjects > 0)
         return Result::InvalidCall;
-    if (!link->mutex.MakeContextCurrent())
+    if (contextLost)
+    {
+        result = RecreateContext();
+        if (Failed(result))
+            return result;
+        contextLost = false;
+    }
+    else if (!link->mutex.MakeContextCurrent())
+    {
         return Result::DriverInternalError;
+    }
     result = ApplyWindowMode(validated);
     if (Failed(result))
         return result;
@@ -578,6 +642,15 @@ Result Device::Present()
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
     SDL_GL_SwapWindow(AsWindow(window));
+    if (reportsResets && glGetGraphicsResetStatus() != GL_NO_ERROR)
+    {
+        // The GPU was reset and took the context with it: lost until a Reset builds a
+        // new one.
+        cooperation = Cooperation::Lost;
+        lostAnswersLeft = 1;
+        contextLost = true;
+        return Result::DeviceLost;
+    }
 
     FramePacer::Clock::time_point now = FramePacer::Clock::now();
     FramePacer::Clock::time_point until = pacer.AfterPresent(now);

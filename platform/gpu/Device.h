@@ -24,8 +24,10 @@
 // Lost devices: ForceDeviceLost (a test hook; GL itself does not lose contexts here)
 // puts the device into the lost state of the original platform: Present reports
 // DeviceLost, drawing does nothing, TestCooperativeLevel answers DeviceLost and then
-// DeviceNotReset, and Reset brings the device back. Reset refuses to run while
-// default-pool objects are alive; managed objects survive it untouched.
+// DeviceNotReset, and Reset brings the device back. A GPU reset reported by the driver
+// loses the device the same way. Reset refuses to run while default-pool objects are
+// alive; after a loss it builds a new context and rebuilds every managed object from
+// its CPU copy, so managed objects survive with their contents.
 
 #include "platform/gpu/DeviceObject.h"
 #include "platform/gpu/FramePacer.h"
@@ -160,6 +162,12 @@ private:
     Device(void* window, const Capabilities& capabilities);
     // Creates the context and back buffer; the device is unusable if this fails.
     Result Initialise(PresentParameters& parameters);
+    // The context and the device's own GL objects; under the mutex.
+    Result CreateContext();
+    // Frees every GL object (the objects' too) and the context; under the mutex.
+    void DestroyContext();
+    // A new context after a loss, with every object rebuilt from its CPU copy.
+    Result RecreateContext();
 
     void RegisterObject(DeviceObject* object);
     void UnregisterObject(DeviceObject* object);
@@ -194,6 +202,8 @@ private:
 
     Cooperation cooperation = Cooperation::Operational;
     std::uint32_t lostAnswersLeft = 0;
+    bool contextLost = false;   // the next Reset must build a new context
+    bool reportsResets = false; // the context tells when the GPU was reset
     bool inScene = false;
 
     StateBlock states;

@@ -9,8 +9,9 @@
 // die with every reset, as on the original platform) and so that the device can tell how
 // many objects still refer to it.
 //
-// Objects are owned by their creators through std::unique_ptr; destroying one takes the
-// device mutex and frees its GL objects.
+// Every object keeps what it holds in CPU memory as well, so that the device can rebuild
+// it in a new context after a loss. Objects are owned by their creators through
+// std::unique_ptr; destroying one takes the device mutex and frees its GL objects.
 
 #include "platform/gpu/DeviceMutex.h"
 #include "platform/gpu/Result.h"
@@ -48,9 +49,11 @@ protected:
     // object is complete.
     void Register();
 
-    // Frees the object's GL objects. Called under the device mutex with the context
-    // current: by the destructor of the concrete object, and by the device when it is
-    // destroyed before its objects.
+    // Creates the object's GL objects from its CPU copy, and frees them. Called under the
+    // device mutex with the context current: creation by the device when it makes the
+    // object and again when it re-creates its context; deletion by the destructor of the
+    // concrete object, and by the device before its context goes.
+    virtual Result CreateDeviceObjects() = 0;
     virtual void DeleteDeviceObjects() = 0;
 
     // Makes the context current for GL work, under the device mutex: InvalidCall when the

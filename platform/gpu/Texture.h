@@ -52,7 +52,7 @@ private:
     Texture(std::shared_ptr<DeviceLink> link, std::uint32_t width, std::uint32_t height,
             std::uint32_t levelCount, std::uint32_t usage, Format format, Pool pool);
 
-    Result CreateDeviceObjects();
+    Result CreateDeviceObjects() override;
     void DeleteDeviceObjects() override;
     void Upload(std::uint32_t level, const Rectangle& rectangle);
 

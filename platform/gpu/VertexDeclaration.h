@@ -28,6 +28,8 @@ private:
     friend class Device;
     VertexDeclaration(std::shared_ptr<DeviceLink> link, std::span<const VertexElement> elements);
 
+    // Declarations are applied at draw time and own no GL objects.
+    Result CreateDeviceObjects() override { return Result::Ok; }
     void DeleteDeviceObjects() override {}
 
     std::vector<VertexElement> elements;

@@ -291,6 +291,17 @@ TEST_F(LostDevice, GoesLostThenNotResetAndResetKeepsManagedObjectsOnly)
 {
     auto red = SolidTexture(4, 4, {0xFFFF0000});
     ASSERT_TRUE(red);
+    std::vector<Vertex> quad = Quad(-0.5f, -0.5f, Size - 0.5f, Size - 0.5f, 0xFFFFFFFF);
+    std::unique_ptr<VertexBuffer> managed;
+    ASSERT_OK(device->CreateVertexBuffer(std::uint32_t(quad.size() * sizeof(Vertex)), 0,
+                                         Pool::Managed, managed));
+    void* data = nullptr;
+    ASSERT_OK(managed->Lock(0, 0, &data, 0));
+    std::memcpy(data, quad.data(), quad.size() * sizeof(Vertex));
+    ASSERT_OK(managed->Unlock());
+    ASSERT_OK(device->SetTexture(0, red.get()));
+    FillScreen(0xFFFFFFFF);
+    std::uint32_t programs = device->GeneratedProgramCount();
     std::unique_ptr<VertexBuffer> dynamic;
     ASSERT_OK(device->CreateVertexBuffer(1024, Usage::Dynamic | Usage::WriteOnly, Pool::Default,
                                          dynamic));
@@ -316,13 +327,19 @@ TEST_F(LostDevice, GoesLostThenNotResetAndResetKeepsManagedObjectsOnly)
     ASSERT_OK(device->Reset(parameters));
     ASSERT_OK(device->TestCooperativeLevel());
 
-    // Reset returned every state to its default; the managed texture kept its texels.
+    // Reset returned every state to its default and built a new context (its programs
+    // are generated again); the managed buffer and texture kept their contents.
     EXPECT_EQ(device->GetRenderState(RenderState::Lighting), 1u);
     UsePlainState();
     ASSERT_OK(device->SetTexture(0, red.get()));
+    ASSERT_OK(device->SetVertexDeclaration(declaration.get()));
+    ASSERT_OK(device->SetStreamSource(0, managed.get(), 0, sizeof(Vertex)));
     ClearTo(0xFF000000);
-    FillScreen(0xFFFFFFFF);
+    ASSERT_OK(device->BeginScene());
+    ASSERT_OK(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2));
+    ASSERT_OK(device->EndScene());
     EXPECT_COLOUR(Centre(), 0xFFFF0000);
+    EXPECT_GT(device->GeneratedProgramCount(), programs);
     EXPECT_OK(device->Present());
 
     // A default-pool object made after the reset works like any other.
