@@ -26,6 +26,8 @@ constexpr std::chrono::milliseconds IdleWaitLimit{50};
 // before it sleeps. Waking a sleeping thread costs far more than that, and a thread that
 // was idle before does not spin at all.
 constexpr int BusyRechecks = 64;
+
+constexpr std::chrono::milliseconds StopGrace{1000};
 thread_local bool ranTaskLastStep = false;
 
 std::u16string FormatId(std::uint32_t id)
@@ -360,6 +362,8 @@ void TaskManager::RunOne()
 
 void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
 {
+    if (stopping)
+        return; // StopThreads has asked everyone to finish their step
     ++sleepers;
     workChanged.wait_for(guard, IdleWaitLimit);
     --sleepers;
@@ -485,6 +489,7 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
         worker->RequestStop();
     {
         std::lock_guard<std::mutex> guard(queueLock);
+        stopping = true;
     }
     workChanged.notify_all();
 
@@ -495,13 +500,19 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
     for (auto& worker : workers)
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (worker->Stop(unbounded ? limit : std::max(left, std::chrono::milliseconds(0))))
+        // Every worker gets a moment of its own: on a loaded machine one that is only
+        // between steps may need it after a stuck one has used up the limit.
+        if (worker->Stop(unbounded ? limit : std::max(left, StopGrace)))
             continue;
         stuck += u"  worker thread " + FormatId(worker->ThreadId()) + u" is still inside a task\n";
         // Its thread still runs and refers to the worker: keep it for a later call.
         stillRunning.push_back(std::move(worker));
     }
     workers = std::move(stillRunning);
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        stopping = !workers.empty();
+    }
 
     Debug::Exception* recorded = TakeError();
     if (!stuck.empty())

@@ -142,6 +142,7 @@ private:
     std::deque<Entry> queue; // taken mostly at the front, added mostly at the back
     std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
     int sleepers = 0;                        // threads waiting on workChanged
+    bool stopping = false;                   // StopThreads is waiting for the workers
     std::vector<Tasks::Task*> runningTasks;
     std::uint64_t progress = 0;    // tasks started plus tasks finished
     bool blockedScan = false;      // a scan found entries but none could run
