@@ -151,12 +151,24 @@ void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
         return;
     resource->OnRelease();
     Lock guard(resource->lock);
+    if (resource->state == Unloaded || resource->state == Failed)
+    {
+        // An idle resource (a failed one holds no task and no data either) goes at once.
+        // BeforeDelete runs without the lock: it lets bookkeeping that takes its own lock
+        // before a resource's forget this one. Whoever asked for it meanwhile has been
+        // answered by then, so the state is checked again before the delete.
+        guard.unlock();
+        resource->BeforeDelete(nullptr);
+        guard.lock();
+        if (resource->state == Unloaded || resource->state == Failed)
+        {
+            guard.unlock();
+            delete resource;
+            return;
+        }
+    }
     switch (resource->state)
     {
-    case Unloaded:
-    case Failed: // holds no task and no data
-        resource->DeleteLocked(guard, nullptr);
-        return;
     case Loaded:
     {
         Tasks::Task* task = resource->CreateUnloadTask();
@@ -169,7 +181,7 @@ void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
     case Unloading:
         resource->state = Releasing;
         break;
-    case Releasing:
+    default:
         break;
     }
 }

@@ -103,8 +103,10 @@ protected:
     // They run on task threads without the resource's lock.
     virtual std::int32_t LoadStep(Tasks::Task* task) = 0;
     virtual std::int32_t UnloadStep(Tasks::Task* task) = 0;
-    // Called just before the resource is deleted (`task` is the unload task that deletes
-    // it, or null when Release deletes it at once). The return value is not used.
+    // Called before the resource is deleted, without its lock (`task` is the unload task
+    // that deletes it, or null when Release deletes it at once). Should a request come in
+    // while Release calls it, the resource lives on and the task that finally deletes it
+    // calls it again. The return value is not used.
     virtual bool BeforeDelete(Tasks::Task* task);
     virtual Tasks::Task* CreateLoadTask();
     virtual Tasks::Task* CreateUnloadTask();
@@ -127,7 +129,8 @@ private:
     // the resource.
     void FinishLoadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught);
     void FinishUnloadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught);
-    // Leaves the lock held by `guard`, calls BeforeDelete and deletes the resource.
+    // Leaves the lock held by `guard`, calls BeforeDelete and deletes the resource (from
+    // its last task, when nothing can ask for it any more).
     void DeleteLocked(Lock& guard, Tasks::Task* task);
     void StoreError(Debug::Exception* exception);
 
