@@ -210,19 +210,24 @@ void InputManager::WakeMouseWaiters()
 
 void InputManager::PinCursorCount()
 {
+    // The count is only learnt from ShowCursor's result: step past the pinned value, then
+    // back onto it, which also brings a count from the far side of it (another hider
+    // or shower) back to -1 (hidden) or 0 (shown).
     if (hideCursor)
     {
-        while (OS::ShowCursor(false) >= -1)
-        {
-        }
-        OS::ShowCursor(true);
+        std::int32_t count = OS::ShowCursor(false);
+        while (count >= -1)
+            count = OS::ShowCursor(false);
+        while (count < -1)
+            count = OS::ShowCursor(true);
     }
     else
     {
-        while (OS::ShowCursor(true) <= 0)
-        {
-        }
-        OS::ShowCursor(false);
+        std::int32_t count = OS::ShowCursor(true);
+        while (count <= 0)
+            count = OS::ShowCursor(true);
+        while (count > 0)
+            count = OS::ShowCursor(false);
     }
 }
 
