@@ -4,7 +4,7 @@
 #include "io/Utf8Units.h"
 
 #include <array>
-#include <vector>
+#include <memory>
 
 namespace Korvane::IO
 {
@@ -107,10 +107,10 @@ std::u16string TextReader::Decode(const std::uint8_t* bytes, std::size_t count) 
 std::u16string TextReader::ReadRest()
 {
     std::uint32_t left = file.GetSize() - file.GetPosition();
-    std::vector<std::uint8_t> bytes(left);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(left);
     if (left > 0)
-        file.Read(bytes.data(), left);
-    return Decode(bytes.data(), bytes.size());
+        file.Read(bytes.get(), left);
+    return Decode(bytes.get(), left);
 }
 
 } // namespace Korvane::IO

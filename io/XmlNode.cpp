@@ -20,18 +20,24 @@ XmlNode::~XmlNode()
 
 void XmlNode::DeleteList(XmlNode* first)
 {
-    // Each node's children are taken over before it is deleted, so no destructor
-    // recurses.
-    std::vector<XmlNode*> pending;
-    for (XmlNode* node = first; node; node = node->next)
-        pending.push_back(node);
-    while (!pending.empty())
+    // A node's children are spliced in front of its following siblings before it is
+    // deleted, so no destructor recurses and nothing is allocated.
+    while (first)
     {
-        XmlNode* node = pending.back();
-        pending.pop_back();
-        for (XmlNode* child = node->children; child; child = child->next)
-            pending.push_back(child);
-        node->children = nullptr;
+        XmlNode* node = first;
+        if (node->children)
+        {
+            XmlNode* last = node->children;
+            while (last->next)
+                last = last->next;
+            last->next = node->next;
+            first = node->children;
+            node->children = nullptr;
+        }
+        else
+        {
+            first = node->next;
+        }
         delete node;
     }
 }
@@ -47,7 +53,7 @@ XmlNode* XmlNode::LastChild() const
 XmlAttribute* XmlNode::FindAttribute(std::u16string_view attributeName) const
 {
     for (XmlAttribute* attribute = attributes; attribute; attribute = attribute->next)
-        if (attribute->name == attributeName)
+        if (*attribute->name == attributeName)
             return attribute;
     return nullptr;
 }
@@ -62,7 +68,7 @@ void XmlNode::SetAttribute(std::u16string_view attributeName, std::u16string_vie
 {
     XmlAttribute** link = &attributes;
     for (; *link; link = &(*link)->next)
-        if ((*link)->name == attributeName)
+        if (*(*link)->name == attributeName)
         {
             (*link)->value = value;
             return;
@@ -110,7 +116,7 @@ void XmlNode::RemoveChild(XmlNode* node)
 XmlNode* XmlNode::FindNext(std::u16string_view siblingName, bool create)
 {
     for (XmlNode* sibling = next; sibling; sibling = sibling->next)
-        if (sibling->name == siblingName)
+        if (*sibling->name == siblingName)
             return sibling;
     if (create && parent)
         return parent->AddChild(siblingName);
@@ -125,7 +131,7 @@ XmlNode* XmlNode::FindPath(std::u16string_view path, bool create)
         return create ? AddChild(path) : nullptr;
     std::size_t slash = path.find(u'/');
     if (slash == std::u16string_view::npos)
-        return children->name == path ? children : children->FindNext(path, create);
+        return *children->name == path ? children : children->FindNext(path, create);
     if (slash == 0)
         return FindPath(path.substr(1), false);
     XmlNode* first = FindPath(path.substr(0, slash), create);
@@ -135,11 +141,11 @@ XmlNode* XmlNode::FindPath(std::u16string_view path, bool create)
 void XmlNode::Merge(const XmlNode& source, bool overwrite)
 {
     for (const XmlNode* child = source.children; child; child = child->next)
-        if (XmlNode* mine = FindPath(child->name, true))
+        if (XmlNode* mine = FindPath(*child->name, true))
             mine->Merge(*child, overwrite);
     for (const XmlAttribute* attribute = source.attributes; attribute; attribute = attribute->next)
-        if (overwrite || !FindAttribute(attribute->name))
-            SetAttribute(attribute->name, attribute->value);
+        if (overwrite || !FindAttribute(*attribute->name))
+            SetAttribute(*attribute->name, attribute->value);
 }
 
 XmlNode* XmlNode::Clone() const

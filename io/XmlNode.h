@@ -17,7 +17,8 @@ namespace Korvane::IO
 class XmlNode
 {
 public:
-    explicit XmlNode(std::u16string_view name) : name(name) {}
+    explicit XmlNode(std::u16string_view name) : name(MakeXmlName(name)) {}
+    explicit XmlNode(XmlName name) : name(std::move(name)) {}
     ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
@@ -30,14 +31,14 @@ public:
     XmlNode* GetFirstChild() const { return children; }
     XmlAttribute* GetFirstAttribute() const { return attributes; }
 
-    const std::u16string& GetName() const { return name; }
-    void SetName(std::u16string_view newName) { name = newName; }
+    const std::u16string& GetName() const { return *name; }
+    void SetName(std::u16string_view newName) { name = MakeXmlName(newName); }
     // Null for a node without text.
     const std::u16string* GetText() const { return text ? &*text : nullptr; }
     void SetText(std::u16string_view newText) { text = std::u16string(newText); }
     void ClearText() { text.reset(); }
-    bool IsTextRun() const { return text && name == u"Text"; }
-    bool IsComment() const { return text && name == u"Comment"; }
+    bool IsTextRun() const { return text && *name == u"Text"; }
+    bool IsComment() const { return text && *name == u"Comment"; }
 
     XmlAttribute* FindAttribute(std::u16string_view attributeName) const;
     // The value, or null when the attribute is absent.
@@ -80,7 +81,7 @@ private:
     XmlNode* next = nullptr;
     XmlNode* children = nullptr;
     XmlAttribute* attributes = nullptr;
-    std::u16string name;
+    XmlName name;
     std::optional<std::u16string> text;
 };
 

@@ -5,6 +5,8 @@
 #include "io/XmlAttribute.h"
 #include "io/XmlNode.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace Korvane::IO
@@ -55,7 +57,35 @@ public:
 
 } // namespace
 
-XmlParser::XmlParser(std::u16string_view text) : text(text.substr(0, text.find(u'\0'))) {}
+// The index of the first NUL unit (the text's length when there is none), four units
+// at a time.
+static std::size_t LengthToNul(std::u16string_view text)
+{
+    std::size_t index = 0;
+    for (; index + 4 <= text.size(); index += 4)
+    {
+        std::uint64_t units;
+        std::memcpy(&units, text.data() + index, sizeof units);
+        if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0)
+            break;
+    }
+    while (index < text.size() && text[index] != 0)
+        ++index;
+    return index;
+}
+
+XmlParser::XmlParser(std::u16string_view text) : text(text.substr(0, LengthToNul(text))) {}
+
+XmlName XmlParser::NameOf(std::u16string_view name)
+{
+    std::size_t slot = name.size() * 31;
+    if (!name.empty())
+        slot += name.front() * 7u + name.back() + name[name.size() / 2] * 3u;
+    XmlName& cached = names[slot & (names.size() - 1)];
+    if (!cached || *cached != name)
+        cached = MakeXmlName(name);
+    return cached;
+}
 
 void XmlParser::SkipWhiteSpace()
 {
@@ -121,7 +151,7 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
             std::size_t end = text.find(u'<', listStart);
             if (end == std::u16string_view::npos)
                 MalformedNodes(text.size(), listStart);
-            XmlNode* run = new XmlNode(u"Text");
+            XmlNode* run = new XmlNode(NameOf(u"Text"));
             append(run);
             run->text = std::u16string(text.substr(listStart, end - listStart));
             position = end;
@@ -133,7 +163,7 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
             std::size_t end = text.find(u"-->", position + 4);
             if (end == std::u16string_view::npos)
                 MalformedNodes(text.size(), listStart);
-            XmlNode* comment = new XmlNode(u"Comment");
+            XmlNode* comment = new XmlNode(NameOf(u"Comment"));
             append(comment);
             comment->text = std::u16string(text.substr(position + 4, end - position - 4));
             position = end + 3;
@@ -150,7 +180,7 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
             ++nameEnd;
         if (At(nameEnd) == 0)
             MalformedNodes(nameEnd, listStart);
-        XmlNode* element = new XmlNode(text.substr(nameStart, nameEnd - nameStart));
+        XmlNode* element = new XmlNode(NameOf(text.substr(nameStart, nameEnd - nameStart)));
         append(element);
         position = nameEnd;
         if (At(position) != u'>' && At(position) != u'/')
@@ -173,7 +203,7 @@ XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
             MalformedNodes(closing, listStart);
         std::size_t closeEnd = text.find(u'>', position + 2);
         if (closeEnd == std::u16string_view::npos ||
-            text.substr(position + 2, closeEnd - position - 2) != element->name)
+            text.substr(position + 2, closeEnd - position - 2) != *element->name)
             MalformedNodes(closing, listStart);
         position = closeEnd + 1;
     }
@@ -220,7 +250,7 @@ XmlAttribute* XmlParser::ParseAttributeList()
             MalformedAttributes();
         ++position;
 
-        XmlAttribute* attribute = new XmlAttribute(name, u"");
+        XmlAttribute* attribute = new XmlAttribute(NameOf(name), u"");
         if (last)
             last->next = attribute;
         else

@@ -6,6 +6,9 @@
 // Sibling lists are parsed in a loop, so their length is bounded by memory only;
 // nesting deeper than MaxDepth levels fails cleanly.
 
+#include "io/XmlAttribute.h"
+
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,7 +16,6 @@
 namespace Korvane::IO
 {
 
-class XmlAttribute;
 class XmlNode;
 
 class XmlParser
@@ -43,9 +45,14 @@ private:
     bool ReadEntity(std::u16string& value, bool mustMatch);
     [[noreturn]] void MalformedNodes(std::size_t failure, std::size_t listStart) const;
     [[noreturn]] static void MalformedAttributes();
+    // The shared copy of a name, made on its first use in this text.
+    XmlName NameOf(std::u16string_view name);
 
     std::u16string_view text;
     std::size_t position = 0;
+    // Recently used names, by a hash of length and end characters: documents repeat
+    // a small set of names, so nearly every lookup is one comparison.
+    std::array<XmlName, 256> names;
 };
 
 } // namespace Korvane::IO
