@@ -17,7 +17,6 @@
 #include "platform/os/Window.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -87,8 +86,8 @@ struct Bench
         parameters.backBufferHeight = Height;
         parameters.deviceWindow = window->NativeHandle();
         parameters.presentationInterval = PresentInterval::Immediate;
-        if (Failed(direct3D->CreateDevice(0, nullptr, CreateFlag::Multithreaded, parameters,
-                                          device)))
+        if (Failed(
+                direct3D->CreateDevice(0, nullptr, CreateFlag::Multithreaded, parameters, device)))
             return;
 
         Hold hold(device->Mutex());
@@ -102,8 +101,7 @@ struct Bench
         };
         device->CreateVertexDeclaration(colourElements, positionColour);
         device->CreateVertexDeclaration(textureElements, positionTexcoord);
-        device->CreateVertexBuffer(16384, Usage::Dynamic | Usage::WriteOnly, Pool::Default,
-                                   stream);
+        device->CreateVertexBuffer(16384, Usage::Dynamic | Usage::WriteOnly, Pool::Default, stream);
         device->CreateVertexBuffer(4 * sizeof(TexturedVertex), Usage::WriteOnly, Pool::Managed,
                                    quad);
         const TexturedVertex corners[] = {{-0.5f, -0.5f, 0, 0, 0},
@@ -192,14 +190,14 @@ struct Bench
                 staging[i * 3 + 2] = {x, y + 6, 0, colour};
             }
             std::uint32_t bytes = count * TriangleBytes;
-            std::uint32_t flags = writeOffset == 0 ? LockFlag::Discard
-                                                   : LockFlag::Discard | LockFlag::NoOverwrite;
+            std::uint32_t flags =
+                writeOffset == 0 ? LockFlag::Discard : LockFlag::Discard | LockFlag::NoOverwrite;
             void* data = nullptr;
             stream->Lock(writeOffset, bytes, &data, flags);
             std::memcpy(data, staging, bytes);
             stream->Unlock();
-            device->DrawPrimitive(PrimitiveType::TriangleList,
-                                  writeOffset / sizeof(ColouredVertex), count);
+            device->DrawPrimitive(PrimitiveType::TriangleList, writeOffset / sizeof(ColouredVertex),
+                                  count);
             writeOffset += bytes;
             if (writeOffset + BatchBytes >= 16384)
                 writeOffset = 0;
@@ -256,7 +254,8 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw, bool
 
 void ClearPresent(benchmark::State& state)
 {
-    RunFrames(state, [] {}, true);
+    RunFrames(
+        state, [] {}, true);
 }
 
 void StreamedTriangles(benchmark::State& state)
@@ -274,10 +273,12 @@ void BlendedQuad(benchmark::State& state)
 void TextureUpload(benchmark::State& state)
 {
     Bench& bench = Shared();
-    RunFrames(state, [&] {
-        bench.Upload(*bench.screen);
-        bench.DrawQuad(*bench.screen, true);
-    });
+    RunFrames(state,
+              [&]
+              {
+                  bench.Upload(*bench.screen);
+                  bench.DrawQuad(*bench.screen, true);
+              });
 }
 
 BENCHMARK(ClearPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);

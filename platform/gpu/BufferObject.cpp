@@ -1,8 +1,7 @@
 #include "platform/gpu/BufferObject.h"
 
-#include <epoxy/gl.h>
-
 #include <cstring>
+#include <epoxy/gl.h>
 
 namespace Korvane::GPU
 {

@@ -3,15 +3,15 @@
 #include "platform/gpu/IndexBuffer.h"
 #include "platform/gpu/PipelineKey.h"
 #include "platform/gpu/ProgramSource.h"
+#include "platform/gpu/StateApplier.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/VertexBuffer.h"
 #include "platform/gpu/VertexDeclaration.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstring>
+#include <epoxy/gl.h>
 
 namespace Korvane::GPU
 {
@@ -26,76 +26,6 @@ constexpr double FallbackRefreshRate = 60.0;
 SDL_Window* AsWindow(void* window)
 {
     return static_cast<SDL_Window*>(window);
-}
-
-GLenum ToGL(Comparison comparison)
-{
-    switch (comparison)
-    {
-    case Comparison::Never:
-        return GL_NEVER;
-    case Comparison::Less:
-        return GL_LESS;
-    case Comparison::Equal:
-        return GL_EQUAL;
-    case Comparison::LessEqual:
-        return GL_LEQUAL;
-    case Comparison::Greater:
-        return GL_GREATER;
-    case Comparison::NotEqual:
-        return GL_NOTEQUAL;
-    case Comparison::GreaterEqual:
-        return GL_GEQUAL;
-    case Comparison::Always:
-        break;
-    }
-    return GL_ALWAYS;
-}
-
-GLenum ToGL(BlendFactor factor)
-{
-    switch (factor)
-    {
-    case BlendFactor::Zero:
-        return GL_ZERO;
-    case BlendFactor::One:
-        return GL_ONE;
-    case BlendFactor::SourceColour:
-        return GL_SRC_COLOR;
-    case BlendFactor::InverseSourceColour:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::SourceAlpha:
-        return GL_SRC_ALPHA;
-    case BlendFactor::InverseSourceAlpha:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DestinationAlpha:
-        return GL_DST_ALPHA;
-    case BlendFactor::InverseDestinationAlpha:
-        return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::DestinationColour:
-        return GL_DST_COLOR;
-    case BlendFactor::InverseDestinationColour:
-        return GL_ONE_MINUS_DST_COLOR;
-    }
-    return GL_ONE;
-}
-
-GLenum ToGL(BlendOperation operation)
-{
-    switch (operation)
-    {
-    case BlendOperation::Add:
-        return GL_FUNC_ADD;
-    case BlendOperation::Subtract:
-        return GL_FUNC_SUBTRACT;
-    case BlendOperation::ReverseSubtract:
-        return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOperation::Minimum:
-        return GL_MIN;
-    case BlendOperation::Maximum:
-        return GL_MAX;
-    }
-    return GL_FUNC_ADD;
 }
 
 GLenum ToGL(PrimitiveType type)
@@ -118,30 +48,6 @@ GLenum ToGL(PrimitiveType type)
     return GL_TRIANGLES;
 }
 
-GLint ToGL(TextureAddress address)
-{
-    switch (address)
-    {
-    case TextureAddress::Wrap:
-        return GL_REPEAT;
-    case TextureAddress::Mirror:
-        return GL_MIRRORED_REPEAT;
-    case TextureAddress::Clamp:
-        return GL_CLAMP_TO_EDGE;
-    case TextureAddress::Border:
-        return GL_CLAMP_TO_BORDER;
-    }
-    return GL_REPEAT;
-}
-
-void ToFloats(std::uint32_t argb, float* rgba)
-{
-    rgba[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    rgba[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    rgba[2] = float(argb & 0xFF) / 255.0f;
-    rgba[3] = float((argb >> 24) & 0xFF) / 255.0f;
-}
-
 void Uniform(GLint location, const ColourValue& colour)
 {
     if (location >= 0)
@@ -153,7 +59,7 @@ void Uniform(GLint location, std::uint32_t argb)
     if (location < 0)
         return;
     float rgba[4];
-    ToFloats(argb, rgba);
+    StateApplier::ToFloats(argb, rgba);
     glUniform4fv(location, 1, rgba);
 }
 
@@ -414,8 +320,7 @@ Result Device::CreateBackBuffer()
     glGenRenderbuffers(1, &colourBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              colourBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
     if (parameters.enableAutoDepthStencil)
     {
         GLenum format = GL_DEPTH24_STENCIL8;
@@ -635,7 +540,8 @@ Result Device::Present()
         GLint width = GLint(parameters.backBufferWidth);
         GLint height = GLint(parameters.backBufferHeight);
         bool sameSize = width == drawableWidth && height == drawableHeight;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer ? resolveFramebuffer : framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          resolveFramebuffer ? resolveFramebuffer : framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight,
                           GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
@@ -714,7 +620,7 @@ Result Device::Clear(std::uint32_t clearFlags, std::uint32_t colour, float depth
     if (clearFlags & ClearFlag::Target)
     {
         float rgba[4];
-        ToFloats(colour, rgba);
+        StateApplier::ToFloats(colour, rgba);
         if (parameters.backBufferFormat == Format::X8R8G8B8)
             rgba[3] = 1.0f;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -754,8 +660,7 @@ void Device::ApplyScissor(bool enabled, const Viewport& area)
 Result Device::SetViewport(const Viewport& requested)
 {
     Hold hold(link->mutex);
-    if (requested.width == 0 || requested.height == 0 ||
-        requested.x > parameters.backBufferWidth ||
+    if (requested.width == 0 || requested.height == 0 || requested.x > parameters.backBufferWidth ||
         requested.width > parameters.backBufferWidth - requested.x ||
         requested.y > parameters.backBufferHeight ||
         requested.height > parameters.backBufferHeight - requested.y)
@@ -788,8 +693,7 @@ std::uint32_t Device::GetRenderState(RenderState state)
     return states.GetRenderState(state);
 }
 
-Result Device::SetSamplerState(std::uint32_t samplerIndex, SamplerState state,
-                               std::uint32_t value)
+Result Device::SetSamplerState(std::uint32_t samplerIndex, SamplerState state, std::uint32_t value)
 {
     Hold hold(link->mutex);
     if (samplerIndex != 0)
@@ -950,8 +854,7 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
     if (width == 0 || height == 0 || width > capabilities.maxTextureWidth ||
         height > capabilities.maxTextureHeight || BytesPerTexel(format) == 0 ||
         (usage & ~(Usage::Dynamic | Usage::RenderTarget)) != 0 ||
-        (pool != Pool::Default && pool != Pool::Managed) ||
-        (usage != 0 && pool == Pool::Managed))
+        (pool != Pool::Default && pool != Pool::Managed) || (usage != 0 && pool == Pool::Managed))
         return Result::InvalidCall;
     std::uint32_t chain = FullChainLength(width, height);
     if (levels == 0)
@@ -991,9 +894,9 @@ Result Device::PrepareDraw()
 
     std::uint32_t changes = states.Changes();
     if (changes & StateBlock::RasterChanged)
-        ApplyRasterState();
+        StateApplier::ApplyRaster(states, parameters.backBufferFormat != Format::X8R8G8B8);
     if (changes & StateBlock::SamplerChanged)
-        ApplySamplerState();
+        StateApplier::ApplySampler(states, sampler, maxAnisotropy);
     if (changes & StateBlock::UniformsChanged)
         ++uniformGeneration;
     if (viewportStale)
@@ -1055,124 +958,6 @@ void Device::ApplyViewport()
     glDepthRange(viewport.minZ, viewport.maxZ);
 }
 
-void Device::ApplyRasterState()
-{
-    auto state = [&](RenderState which) { return states.GetRenderState(which); };
-
-    if (state(RenderState::ZEnable))
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthFunc(ToGL(static_cast<Comparison>(state(RenderState::ZFunction))));
-    glDepthMask(state(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-
-    // Winding is judged on the picture as seen, which both platforms show the same way up
-    // (GL's y runs upwards in window coordinates and in NDC alike): clockwise triangles
-    // are the front faces, and the default culls the counter-clockwise ones.
-    glFrontFace(GL_CW);
-    switch (static_cast<CullMode>(state(RenderState::CullMode)))
-    {
-    case CullMode::None:
-        glDisable(GL_CULL_FACE);
-        break;
-    case CullMode::Clockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    case CullMode::CounterClockwise:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    }
-
-    switch (static_cast<FillMode>(state(RenderState::FillMode)))
-    {
-    case FillMode::Point:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        break;
-    case FillMode::Wireframe:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        break;
-    case FillMode::Solid:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        break;
-    }
-
-    if (state(RenderState::AlphaBlendEnable))
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-    GLenum source = ToGL(static_cast<BlendFactor>(state(RenderState::SourceBlend)));
-    GLenum destination = ToGL(static_cast<BlendFactor>(state(RenderState::DestinationBlend)));
-    GLenum operation = ToGL(static_cast<BlendOperation>(state(RenderState::BlendOperation)));
-    if (state(RenderState::SeparateAlphaBlendEnable))
-    {
-        glBlendFuncSeparate(
-            source, destination,
-            ToGL(static_cast<BlendFactor>(state(RenderState::SourceBlendAlpha))),
-            ToGL(static_cast<BlendFactor>(state(RenderState::DestinationBlendAlpha))));
-        glBlendEquationSeparate(
-            operation, ToGL(static_cast<BlendOperation>(state(RenderState::BlendOperationAlpha))));
-    }
-    else
-    {
-        glBlendFunc(source, destination);
-        glBlendEquation(operation);
-    }
-
-    std::uint32_t mask = state(RenderState::ColourWriteEnable);
-    // A back buffer without alpha keeps its alpha at 1, so destination alpha reads as 1.
-    bool alphaWrites = (mask & 8) && parameters.backBufferFormat != Format::X8R8G8B8;
-    glColorMask((mask & 1) ? GL_TRUE : GL_FALSE, (mask & 2) ? GL_TRUE : GL_FALSE,
-                (mask & 4) ? GL_TRUE : GL_FALSE, alphaWrites ? GL_TRUE : GL_FALSE);
-}
-
-void Device::ApplySamplerState()
-{
-    auto filter = [&](SamplerState which) {
-        return static_cast<TextureFilter>(states.GetSamplerState(which));
-    };
-    // The pyramidal, gaussian and convolution filters (6 .. 8) filter linearly here.
-    bool minifyLinear = filter(SamplerState::MinFilter) != TextureFilter::Point;
-    bool magnifyLinear = filter(SamplerState::MagFilter) != TextureFilter::Point;
-    GLint minify = minifyLinear ? GL_LINEAR : GL_NEAREST;
-    switch (filter(SamplerState::MipFilter))
-    {
-    case TextureFilter::Point:
-        minify = minifyLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        break;
-    case TextureFilter::Linear:
-        minify = minifyLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
-    default:
-        break;
-    }
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minify);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magnifyLinear ? GL_LINEAR : GL_NEAREST);
-
-    if (maxAnisotropy > 1.0f)
-    {
-        bool anisotropic = filter(SamplerState::MinFilter) == TextureFilter::Anisotropic ||
-                           filter(SamplerState::MagFilter) == TextureFilter::Anisotropic;
-        float requested = float(std::max<std::uint32_t>(
-            1, states.GetSamplerState(SamplerState::MaxAnisotropy)));
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            anisotropic ? std::min(requested, maxAnisotropy) : 1.0f);
-    }
-
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                        ToGL(static_cast<TextureAddress>(
-                            states.GetSamplerState(SamplerState::AddressU))));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                        ToGL(static_cast<TextureAddress>(
-                            states.GetSamplerState(SamplerState::AddressV))));
-    float border[4];
-    ToFloats(states.GetSamplerState(SamplerState::BorderColour), border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
-                        float(states.GetSamplerState(SamplerState::MaxMipLevel)));
-}
-
 void Device::ApplyVertexAttributes()
 {
     std::uint32_t enabled = 0;
@@ -1193,9 +978,8 @@ void Device::ApplyVertexAttributes()
                                   GLsizei(stream.stride), offset);
             break;
         default:
-            glVertexAttribPointer(GLuint(location),
-                                  GLint(DeclarationTypeSize(element.type) / 4), GL_FLOAT,
-                                  GL_FALSE, GLsizei(stream.stride), offset);
+            glVertexAttribPointer(GLuint(location), GLint(DeclarationTypeSize(element.type) / 4),
+                                  GL_FLOAT, GL_FALSE, GLsizei(stream.stride), offset);
             break;
         }
         enabled |= 1u << location;
@@ -1245,8 +1029,8 @@ Result Device::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
     return Result::Ok;
 }
 
-Result Device::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
-                                    std::uint32_t, std::uint32_t, std::uint32_t startIndex,
+Result Device::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex, std::uint32_t,
+                                    std::uint32_t, std::uint32_t startIndex,
                                     std::uint32_t primitiveCount)
 {
     Hold hold(link->mutex);

@@ -73,8 +73,8 @@ public:
     Result EndScene();
 
     // Clears colour (ARGB), depth and stencil over the viewport or the whole target.
-    Result Clear(std::uint32_t clearFlags, std::uint32_t colour, float depth,
-                 std::uint32_t stencil, ClearRegion region = ClearRegion::Viewport);
+    Result Clear(std::uint32_t clearFlags, std::uint32_t colour, float depth, std::uint32_t stencil,
+                 ClearRegion region = ClearRegion::Viewport);
 
     Result SetViewport(const Viewport& viewport);
     Viewport GetViewport();
@@ -84,8 +84,7 @@ public:
     // The layer has one sampler and one texture stage: index 0.
     Result SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value);
     std::uint32_t GetSamplerState(std::uint32_t sampler, SamplerState state);
-    Result SetTextureStageState(std::uint32_t stage, TextureStageState state,
-                                std::uint32_t value);
+    Result SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value);
     std::uint32_t GetTextureStageState(std::uint32_t stage, TextureStageState state);
 
     Result SetTransform(TransformType type, const Matrix& matrix);
@@ -104,8 +103,8 @@ public:
     Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, Pool pool,
                               std::unique_ptr<VertexBuffer>& buffer);
     // Format Index16 or Index32.
-    Result CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format,
-                             Pool pool, std::unique_ptr<IndexBuffer>& buffer);
+    Result CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format, Pool pool,
+                             std::unique_ptr<IndexBuffer>& buffer);
     // Levels 0 makes the full chain down to 1 × 1. Formats L8, R8G8B8, A8R8G8B8 and
     // X8R8G8B8; dynamic and render-target usage need the default pool.
     Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
@@ -185,8 +184,6 @@ private:
 
     // Applies what changed since the last draw; false when the draw cannot happen.
     Result PrepareDraw();
-    void ApplyRasterState();
-    void ApplySamplerState();
     void ApplyVertexAttributes();
     void ApplyViewport();
     void ApplyScissor(bool enabled, const Viewport& area);

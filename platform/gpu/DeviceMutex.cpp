@@ -66,8 +66,8 @@ bool DeviceMutex::MakeContextCurrent()
         return true;
     if (!context)
         return false;
-    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window),
-                           static_cast<SDL_GLContext>(context)) != 0)
+    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) !=
+        0)
         return false;
     contextCurrent = true;
     ++contextSwitches;

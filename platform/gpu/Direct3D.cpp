@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-
 #include <mutex>
 #include <optional>
 

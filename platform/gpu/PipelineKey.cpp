@@ -37,7 +37,8 @@ PipelineKey PipelineKey::From(const StateBlock& states, bool declarationHasColou
     {
         bool colourVertex =
             states.GetRenderState(RenderState::ColourVertex) != 0 && declarationHasColour;
-        auto fromVertex = [&](RenderState source) {
+        auto fromVertex = [&](RenderState source)
+        {
             return colourVertex && states.GetRenderState(source) ==
                                        static_cast<std::uint32_t>(MaterialColourSource::Colour1);
         };
@@ -65,9 +66,8 @@ PipelineKey PipelineKey::From(const StateBlock& states, bool declarationHasColou
     FoldUnused(key.alphaOperation, key.alphaArgument1, key.alphaArgument2);
     if (!textureBound)
     {
-        auto readsTexture = [](TextureArgument first, TextureArgument second) {
-            return first == TextureArgument::Texture || second == TextureArgument::Texture;
-        };
+        auto readsTexture = [](TextureArgument first, TextureArgument second)
+        { return first == TextureArgument::Texture || second == TextureArgument::Texture; };
         if (readsTexture(key.colourArgument1, key.colourArgument2))
             key.colourOperation = TextureOperation::Disable;
         if (readsTexture(key.alphaArgument1, key.alphaArgument2))
@@ -85,7 +85,8 @@ std::uint64_t PipelineKey::Packed() const
 {
     std::uint64_t packed = 0;
     int shift = 0;
-    auto put = [&](std::uint64_t value, int bits) {
+    auto put = [&](std::uint64_t value, int bits)
+    {
         packed |= value << shift;
         shift += bits;
     };

@@ -37,8 +37,7 @@ struct PipelineKey
     // none is bound passes the diffuse colour on (the stage acts as disabled), which is
     // what lets untextured geometry keep its vertex colours and vertex alpha under the
     // default stage states.
-    static PipelineKey From(const StateBlock& states, bool declarationHasColour,
-                            bool textureBound);
+    static PipelineKey From(const StateBlock& states, bool declarationHasColour, bool textureBound);
 
     std::uint64_t Packed() const;
     bool operator==(const PipelineKey& other) const { return Packed() == other.Packed(); }

@@ -108,13 +108,10 @@ ProgramSource ProgramSource::Generate(const PipelineKey& key)
     {
         // No lights exist: the lit colour is the emissive colour plus the ambient colour
         // under the global ambient light; alpha comes from the diffuse source.
-        auto source = [](bool fromVertex, const char* material) {
-            return fromVertex ? std::string("inColour") : std::string(material);
-        };
-        v += "    vec4 diffuseSource = " + source(key.diffuseFromVertex, "materialDiffuse") +
-             ";\n";
-        v += "    vec4 ambientSource = " + source(key.ambientFromVertex, "materialAmbient") +
-             ";\n";
+        auto source = [](bool fromVertex, const char* material)
+        { return fromVertex ? std::string("inColour") : std::string(material); };
+        v += "    vec4 diffuseSource = " + source(key.diffuseFromVertex, "materialDiffuse") + ";\n";
+        v += "    vec4 ambientSource = " + source(key.ambientFromVertex, "materialAmbient") + ";\n";
         v += "    vec4 emissiveSource = " + source(key.emissiveFromVertex, "materialEmissive") +
              ";\n";
         v += "    diffuse = vec4(clamp(emissiveSource.rgb + ambientSource.rgb * globalAmbient.rgb,"

@@ -33,7 +33,7 @@ struct ProgramSource
     static constexpr int NormalLocation = 3;
 
     // Uniforms.
-    static constexpr const char* Transform = "transform";   // mat4
+    static constexpr const char* Transform = "transform";     // mat4
     static constexpr const char* PixelOffset = "pixelOffset"; // vec2: (1 / width, −1 / height)
     static constexpr const char* MaterialDiffuse = "materialDiffuse";
     static constexpr const char* MaterialAmbient = "materialAmbient";

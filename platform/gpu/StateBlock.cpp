@@ -72,8 +72,7 @@ void StateBlock::ResetToDefaults(bool hasDepthBuffer)
         static_cast<std::uint32_t>(BlendFactor::Zero);
     renderStates[Index(RenderState::CullMode)] =
         static_cast<std::uint32_t>(CullMode::CounterClockwise);
-    renderStates[Index(RenderState::ZFunction)] =
-        static_cast<std::uint32_t>(Comparison::LessEqual);
+    renderStates[Index(RenderState::ZFunction)] = static_cast<std::uint32_t>(Comparison::LessEqual);
     renderStates[Index(RenderState::AlphaReference)] = 0;
     renderStates[Index(RenderState::AlphaFunction)] =
         static_cast<std::uint32_t>(Comparison::Always);

@@ -21,10 +21,10 @@ public:
     // Groups of state that the device applies together.
     enum Change : std::uint32_t
     {
-        RasterChanged = 1,    // culling, fill, depth, blending, colour mask
-        ProgramChanged = 2,   // anything that selects another generated program
-        UniformsChanged = 4,  // transforms, material, ambient, alpha reference, factor
-        SamplerChanged = 8,   // filters, addressing, anisotropy
+        RasterChanged = 1,   // culling, fill, depth, blending, colour mask
+        ProgramChanged = 2,  // anything that selects another generated program
+        UniformsChanged = 4, // transforms, material, ambient, alpha reference, factor
+        SamplerChanged = 8,  // filters, addressing, anisotropy
         AllChanged = 15,
     };
 

@@ -11,31 +11,31 @@ namespace Korvane::GPU
 
 enum class RenderState : std::uint32_t
 {
-    ZEnable = 7,              // 0 off, 1 on (default: on when the device has a depth buffer)
-    FillMode = 8,             // FillMode; default Solid
-    ZWriteEnable = 14,        // default 1
-    AlphaTestEnable = 15,     // default 0
-    SourceBlend = 19,         // BlendFactor; default One
-    DestinationBlend = 20,    // BlendFactor; default Zero
-    CullMode = 22,            // CullMode; default CounterClockwise
-    ZFunction = 23,           // Comparison; default LessEqual
-    AlphaReference = 24,      // 0 .. 255; default 0
-    AlphaFunction = 25,       // Comparison; default Always
-    AlphaBlendEnable = 27,    // default 0
-    TextureFactor = 60,       // ARGB word; default 0xFFFFFFFF
-    Lighting = 137,           // default 1
-    Ambient = 139,            // ARGB word of the global ambient light; default 0
-    ColourVertex = 141,       // default 1
-    DiffuseMaterialSource = 145,  // MaterialColourSource; default Colour1
-    SpecularMaterialSource = 146, // MaterialColourSource; default Colour2
-    AmbientMaterialSource = 147,  // MaterialColourSource; default Material
-    EmissiveMaterialSource = 148, // MaterialColourSource; default Material
-    ColourWriteEnable = 168,  // bits 1 red, 2 green, 4 blue, 8 alpha; default 0xF
-    BlendOperation = 171,     // BlendOperation; default Add
+    ZEnable = 7,                    // 0 off, 1 on (default: on when the device has a depth buffer)
+    FillMode = 8,                   // FillMode; default Solid
+    ZWriteEnable = 14,              // default 1
+    AlphaTestEnable = 15,           // default 0
+    SourceBlend = 19,               // BlendFactor; default One
+    DestinationBlend = 20,          // BlendFactor; default Zero
+    CullMode = 22,                  // CullMode; default CounterClockwise
+    ZFunction = 23,                 // Comparison; default LessEqual
+    AlphaReference = 24,            // 0 .. 255; default 0
+    AlphaFunction = 25,             // Comparison; default Always
+    AlphaBlendEnable = 27,          // default 0
+    TextureFactor = 60,             // ARGB word; default 0xFFFFFFFF
+    Lighting = 137,                 // default 1
+    Ambient = 139,                  // ARGB word of the global ambient light; default 0
+    ColourVertex = 141,             // default 1
+    DiffuseMaterialSource = 145,    // MaterialColourSource; default Colour1
+    SpecularMaterialSource = 146,   // MaterialColourSource; default Colour2
+    AmbientMaterialSource = 147,    // MaterialColourSource; default Material
+    EmissiveMaterialSource = 148,   // MaterialColourSource; default Material
+    ColourWriteEnable = 168,        // bits 1 red, 2 green, 4 blue, 8 alpha; default 0xF
+    BlendOperation = 171,           // BlendOperation; default Add
     SeparateAlphaBlendEnable = 206, // default 0
-    SourceBlendAlpha = 207,   // BlendFactor; default One
-    DestinationBlendAlpha = 208, // BlendFactor; default Zero
-    BlendOperationAlpha = 209, // BlendOperation; default Add
+    SourceBlendAlpha = 207,         // BlendFactor; default One
+    DestinationBlendAlpha = 208,    // BlendFactor; default Zero
+    BlendOperationAlpha = 209,      // BlendOperation; default Add
 };
 
 enum class FillMode : std::uint32_t
@@ -98,13 +98,13 @@ enum class MaterialColourSource : std::uint32_t
 
 enum class SamplerState : std::uint32_t
 {
-    AddressU = 1,      // TextureAddress; default Wrap
-    AddressV = 2,      // TextureAddress; default Wrap
-    BorderColour = 4,  // ARGB word; default 0
-    MagFilter = 5,     // TextureFilter; default Point
-    MinFilter = 6,     // TextureFilter; default Point
-    MipFilter = 7,     // TextureFilter (None, Point, Linear); default None
-    MaxMipLevel = 9,   // the most detailed level sampled; default 0
+    AddressU = 1,       // TextureAddress; default Wrap
+    AddressV = 2,       // TextureAddress; default Wrap
+    BorderColour = 4,   // ARGB word; default 0
+    MagFilter = 5,      // TextureFilter; default Point
+    MinFilter = 6,      // TextureFilter; default Point
+    MipFilter = 7,      // TextureFilter (None, Point, Linear); default None
+    MaxMipLevel = 9,    // the most detailed level sampled; default 0
     MaxAnisotropy = 10, // default 1; clamped to what the driver offers
 };
 

@@ -1,8 +1,7 @@
 #include "platform/gpu/Texture.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
+#include <epoxy/gl.h>
 
 namespace Korvane::GPU
 {
@@ -127,9 +126,8 @@ Result Texture::LockRect(std::uint32_t levelIndex, LockedRectangle* locked,
     if (rectangle)
     {
         area = *rectangle;
-        if (area.left < 0 || area.top < 0 || area.right <= area.left ||
-            area.bottom <= area.top || area.right > std::int32_t(level.width) ||
-            area.bottom > std::int32_t(level.height))
+        if (area.left < 0 || area.top < 0 || area.right <= area.left || area.bottom <= area.top ||
+            area.right > std::int32_t(level.width) || area.bottom > std::int32_t(level.height))
             return Result::InvalidCall;
     }
     std::uint32_t bytesPerTexel = BytesPerTexel(format);
@@ -170,9 +168,8 @@ void Texture::Upload(std::uint32_t levelIndex, const Rectangle& area)
     const std::uint8_t* first = level.texels.data() +
                                 std::size_t(area.top) * level.width * bytesPerTexel +
                                 std::size_t(area.left) * bytesPerTexel;
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(levelIndex), area.left, area.top,
-                    area.right - area.left, area.bottom - area.top, layout.format,
-                    GL_UNSIGNED_BYTE, first);
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(levelIndex), area.left, area.top, area.right - area.left,
+                    area.bottom - area.top, layout.format, GL_UNSIGNED_BYTE, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     EndUpload();
 }

@@ -12,10 +12,9 @@
 #include "platform/gpu/VertexDeclaration.h"
 #include "platform/os/Window.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,10 +110,9 @@ protected:
         std::u16string error;
         direct3D = Direct3D::Create(&error);
         ASSERT_TRUE(direct3D) << std::string(error.begin(), error.end());
-        ASSERT_OK(direct3D->CreateDevice(0, SharedWindow().NativeHandle(),
-                                         CreateFlag::HardwareVertexProcessing |
-                                             CreateFlag::Multithreaded,
-                                         parameters, device));
+        ASSERT_OK(direct3D->CreateDevice(
+            0, SharedWindow().NativeHandle(),
+            CreateFlag::HardwareVertexProcessing | CreateFlag::Multithreaded, parameters, device));
         const VertexElement elements[] = {
             {0, 0, DeclarationType::Float3, 0, DeclarationUsage::Position, 0},
             {0, 12, DeclarationType::Colour, 0, DeclarationUsage::Colour, 0},
@@ -176,8 +174,8 @@ protected:
 
     void ClearTo(std::uint32_t colour)
     {
-        ASSERT_OK(device->Clear(ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil,
-                                colour, 1.0f, 0, ClearRegion::WholeTarget));
+        ASSERT_OK(device->Clear(ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil, colour,
+                                1.0f, 0, ClearRegion::WholeTarget));
     }
 
     Image Read()
@@ -205,8 +203,8 @@ protected:
             EXPECT_OK(texture->LockRect(level, &locked, nullptr, 0));
             for (std::uint32_t y = 0; y < texture->Height(level); ++y)
             {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.bits) +
-                                                             y * locked.pitch);
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch);
                 for (std::uint32_t x = 0; x < texture->Width(level); ++x)
                     row[x] = levelColours[level];
             }
@@ -221,8 +219,8 @@ protected:
     {
         std::uint32_t height = std::uint32_t(texels.size()) / width;
         std::unique_ptr<Texture> texture;
-        EXPECT_OK(device->CreateTexture(width, height, 1, 0, Format::A8R8G8B8, Pool::Managed,
-                                        texture));
+        EXPECT_OK(
+            device->CreateTexture(width, height, 1, 0, Format::A8R8G8B8, Pool::Managed, texture));
         if (!texture)
             return texture;
         LockedRectangle locked;

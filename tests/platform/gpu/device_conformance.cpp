@@ -78,7 +78,8 @@ TEST_F(DeviceCreation, RefusesParametersItCannotHonour)
         {"luminance back buffer", [](PresentParameters& p) { p.backBufferFormat = Format::L8; }},
         {"multisample type 1", [](PresentParameters& p) { p.multisampleType = 1; }},
         {"multisample type 17", [](PresentParameters& p) { p.multisampleType = 17; }},
-        {"colour depth format", [](PresentParameters& p) { p.autoDepthStencilFormat = Format::A8R8G8B8; }},
+        {"colour depth format",
+         [](PresentParameters& p) { p.autoDepthStencilFormat = Format::A8R8G8B8; }},
         {"unknown interval", [](PresentParameters& p) { p.presentationInterval = 3; }},
         {"refresh rate while windowed", [](PresentParameters& p) { p.fullScreenRefreshRate = 60; }},
         {"four back buffers", [](PresentParameters& p) { p.backBufferCount = 4; }},
@@ -145,7 +146,8 @@ TEST_F(DeviceCreation, BackBufferWithoutAlphaReadsOpaque)
     ASSERT_OK(device->SetRenderState(RenderState::AlphaBlendEnable, 1));
     ASSERT_OK(device->SetRenderState(RenderState::SourceBlend,
                                      std::uint32_t(BlendFactor::InverseDestinationAlpha)));
-    ASSERT_OK(device->SetRenderState(RenderState::DestinationBlend, std::uint32_t(BlendFactor::One)));
+    ASSERT_OK(
+        device->SetRenderState(RenderState::DestinationBlend, std::uint32_t(BlendFactor::One)));
     FillScreen(0x00FFFFFF);
     EXPECT_COLOUR(Centre(), 0xFF336699);
 
@@ -156,9 +158,13 @@ TEST_F(DeviceCreation, BackBufferWithoutAlphaReadsOpaque)
 
 TEST(Results, HaveDistinctDescriptions)
 {
-    const Result codes[] = {Result::Ok, Result::DeviceLost, Result::DeviceNotReset,
-                            Result::NotAvailable, Result::InvalidCall,
-                            Result::DriverInternalError, Result::OutOfVideoMemory,
+    const Result codes[] = {Result::Ok,
+                            Result::DeviceLost,
+                            Result::DeviceNotReset,
+                            Result::NotAvailable,
+                            Result::InvalidCall,
+                            Result::DriverInternalError,
+                            Result::OutOfVideoMemory,
                             Result::OutOfMemory};
     std::set<std::u16string> texts;
     for (Result code : codes)

@@ -29,24 +29,47 @@ TEST_F(Drawing, EveryPrimitiveTypeCoversWhatItShould)
         std::vector<std::pair<std::uint32_t, std::uint32_t>> dark;
     };
     const Case cases[] = {
-        {"triangle list", PrimitiveType::TriangleList,
-         {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft}, 2,
-         {{12, 12}, {50, 50}}, {{4, 4}, {60, 60}}},
-        {"triangle strip", PrimitiveType::TriangleStrip,
-         {topLeft, topRight, bottomLeft, bottomRight}, 2, {{12, 12}, {50, 50}}, {{4, 4}}},
-        {"triangle fan", PrimitiveType::TriangleFan,
-         {topLeft, topRight, bottomRight, bottomLeft}, 2, {{12, 12}, {50, 50}}, {{4, 4}}},
-        {"one triangle of a list", PrimitiveType::TriangleList,
-         {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft}, 1, {{12, 12}},
+        {"triangle list",
+         PrimitiveType::TriangleList,
+         {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft},
+         2,
+         {{12, 12}, {50, 50}},
+         {{4, 4}, {60, 60}}},
+        {"triangle strip",
+         PrimitiveType::TriangleStrip,
+         {topLeft, topRight, bottomLeft, bottomRight},
+         2,
+         {{12, 12}, {50, 50}},
+         {{4, 4}}},
+        {"triangle fan",
+         PrimitiveType::TriangleFan,
+         {topLeft, topRight, bottomRight, bottomLeft},
+         2,
+         {{12, 12}, {50, 50}},
+         {{4, 4}}},
+        {"one triangle of a list",
+         PrimitiveType::TriangleList,
+         {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft},
+         1,
+         {{12, 12}},
          {{50, 50}}},
-        {"line list", PrimitiveType::LineList,
+        {"line list",
+         PrimitiveType::LineList,
          {{0, 32, 0, c, 0, 0}, {64, 32, 0, c, 0, 0}, {32, 0, 0, c, 0, 0}, {32, 10, 0, c, 0, 0}},
-         2, {{5, 32}, {60, 32}, {32, 5}}, {{5, 31}, {32, 20}}},
-        {"line strip", PrimitiveType::LineStrip,
-         {{0, 32, 0, c, 0, 0}, {32, 32, 0, c, 0, 0}, {32, 0, 0, c, 0, 0}}, 2,
-         {{10, 32}, {32, 10}}, {{50, 32}, {10, 10}}},
-        {"point list", PrimitiveType::PointList,
-         {{10, 10, 0, c, 0, 0}, {40, 20, 0, c, 0, 0}}, 2, {{10, 10}, {40, 20}},
+         2,
+         {{5, 32}, {60, 32}, {32, 5}},
+         {{5, 31}, {32, 20}}},
+        {"line strip",
+         PrimitiveType::LineStrip,
+         {{0, 32, 0, c, 0, 0}, {32, 32, 0, c, 0, 0}, {32, 0, 0, c, 0, 0}},
+         2,
+         {{10, 32}, {32, 10}},
+         {{50, 32}, {10, 10}}},
+        {"point list",
+         PrimitiveType::PointList,
+         {{10, 10, 0, c, 0, 0}, {40, 20, 0, c, 0, 0}},
+         2,
+         {{10, 10}, {40, 20}},
          {{11, 10}, {10, 11}, {40, 21}}},
     };
     ASSERT_OK(device->SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None)));
@@ -84,8 +107,8 @@ TEST_F(Drawing, IndexedDrawingReadsSixteenAndThirtyTwoBitIndices)
     {
         std::uint32_t size = format == Format::Index16 ? 2 : 4;
         std::unique_ptr<IndexBuffer> indices;
-        ASSERT_OK(device->CreateIndexBuffer(8 * size, Usage::WriteOnly, format, Pool::Managed,
-                                            indices));
+        ASSERT_OK(
+            device->CreateIndexBuffer(8 * size, Usage::WriteOnly, format, Pool::Managed, indices));
         ASSERT_OK(indices->Lock(0, 0, &data, 0));
         for (int i = 0; i < 8; ++i)
         {
@@ -182,8 +205,8 @@ TEST_F(Drawing, StreamingLocksUploadOnlyTheirBatch)
     // The streaming vertex buffer's pattern: a dynamic buffer filled in batches, the first
     // batch with Discard, later ones with Discard and NoOverwrite, each drawn at once.
     std::unique_ptr<VertexBuffer> stream;
-    ASSERT_OK(device->CreateVertexBuffer(4096, Usage::Dynamic | Usage::WriteOnly, Pool::Default,
-                                         stream));
+    ASSERT_OK(
+        device->CreateVertexBuffer(4096, Usage::Dynamic | Usage::WriteOnly, Pool::Default, stream));
     ASSERT_OK(device->SetVertexDeclaration(declaration.get()));
     ASSERT_OK(device->SetStreamSource(0, stream.get(), 0, sizeof(Vertex)));
     const std::uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
@@ -194,8 +217,8 @@ TEST_F(Drawing, StreamingLocksUploadOnlyTheirBatch)
         float x0 = batch * 16.0f - 0.5f;
         std::vector<Vertex> quad = Quad(x0, -0.5f, x0 + 16.0f, 63.5f, colours[batch]);
         std::uint32_t bytes = std::uint32_t(quad.size() * sizeof(Vertex));
-        std::uint32_t flags = batch == 0 ? LockFlag::Discard
-                                         : LockFlag::Discard | LockFlag::NoOverwrite;
+        std::uint32_t flags =
+            batch == 0 ? LockFlag::Discard : LockFlag::Discard | LockFlag::NoOverwrite;
         void* data = nullptr;
         ASSERT_OK(stream->Lock(batch * bytes, bytes, &data, flags));
         std::memcpy(data, quad.data(), bytes);

@@ -25,9 +25,8 @@ Colour Unpack(std::uint32_t argb)
 
 std::uint32_t Pack(const Colour& colour)
 {
-    auto byte = [](float value) {
-        return std::uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-    };
+    auto byte = [](float value)
+    { return std::uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
     return byte(colour.a) << 24 | byte(colour.r) << 16 | byte(colour.g) << 8 | byte(colour.b);
 }
 
@@ -109,7 +108,8 @@ protected:
         EXPECT_OK(device->SetRenderState(RenderState::AlphaBlendEnable, 1));
         EXPECT_OK(device->SetRenderState(RenderState::BlendOperation, std::uint32_t(operation)));
         EXPECT_OK(device->SetRenderState(RenderState::SourceBlend, std::uint32_t(source)));
-        EXPECT_OK(device->SetRenderState(RenderState::DestinationBlend, std::uint32_t(destination)));
+        EXPECT_OK(
+            device->SetRenderState(RenderState::DestinationBlend, std::uint32_t(destination)));
         FillScreen(sourceArgb);
         return Centre();
     }
@@ -154,7 +154,8 @@ TEST_F(Blending, EveryOperationAndFactorFollowsTheFixedFunctionRule)
     for (const Case& c : cases)
     {
         std::uint32_t expected = Blend(c.operation, c.source, c.destination, source, destination);
-        std::uint32_t actual = DrawBlended(c.operation, c.source, c.destination, source, destination);
+        std::uint32_t actual =
+            DrawBlended(c.operation, c.source, c.destination, source, destination);
         EXPECT_TRUE(Near(actual, expected))
             << "operation " << int(c.operation) << ", factors " << int(c.source) << " / "
             << int(c.destination) << ": actual " << Hex(actual) << ", expected " << Hex(expected);
@@ -170,8 +171,8 @@ TEST_F(Blending, SeparateAlphaOperationAppliesOnlyWhenEnabled)
                                       0x20FF0000, 0xC00000FF);
     EXPECT_COLOUR(plain, 0x20FF0000);
     ASSERT_OK(device->SetRenderState(RenderState::SeparateAlphaBlendEnable, 1));
-    std::uint32_t separate = DrawBlended(BlendOperation::Add, BlendFactor::One,
-                                         BlendFactor::Zero, 0x20FF0000, 0xC00000FF);
+    std::uint32_t separate = DrawBlended(BlendOperation::Add, BlendFactor::One, BlendFactor::Zero,
+                                         0x20FF0000, 0xC00000FF);
     EXPECT_COLOUR(separate, 0xC0FF0000);
 }
 
@@ -230,8 +231,8 @@ TEST_F(AlphaTest, EveryFunctionComparesWithTheReference)
             FillScreen(alpha << 24 | 0x00FF00);
             std::uint32_t expected = passes ? (alpha << 24 | 0x00FF00) : 0xFF0000FF;
             EXPECT_TRUE(Near(Centre(), expected))
-                << "function " << function << ", alpha " << Hex(alpha) << ": "
-                << Hex(Centre()) << " instead of " << Hex(expected);
+                << "function " << function << ", alpha " << Hex(alpha) << ": " << Hex(Centre())
+                << " instead of " << Hex(expected);
         }
     }
     // Switched off, everything passes whatever the function.
@@ -348,12 +349,10 @@ TEST_F(VertexColour, WithAndWithoutLightingFollowsTheMaterialSources)
          0x80FFFFFF},
         {"lit without colour vertex: material alpha", 1, 0, white, S::Colour1, S::Material, 0,
          0x00FFFFFF},
-        {"lit, diffuse from the material", 1, 1, coloured, S::Material, S::Material, 0,
-         0x80408000},
+        {"lit, diffuse from the material", 1, 1, coloured, S::Material, S::Material, 0, 0x80408000},
         {"lit, emissive plus ambient", 1, 1, coloured, S::Material, S::Material, 0xFF404040,
          0x8080C040},
-        {"lit, emissive from the vertex", 1, 1, coloured, S::Material, S::Colour1, 0,
-         0x80C04020},
+        {"lit, emissive from the vertex", 1, 1, coloured, S::Material, S::Colour1, 0, 0x80C04020},
     };
     for (const Case& c : cases)
     {
@@ -489,8 +488,8 @@ TEST_F(Transforms, PerspectiveMapsTheFieldOfViewOntoTheScreen)
 
 TEST_F(Transforms, PerspectiveDepthClipsAtTheNearPlaneAndOrdersByDistance)
 {
-    ASSERT_OK(device->SetTransform(TransformType::Projection,
-                                   Perspective(1.5f, 1.0f, 1.0f, 2500.0f)));
+    ASSERT_OK(
+        device->SetTransform(TransformType::Projection, Perspective(1.5f, 1.0f, 1.0f, 2500.0f)));
     // Closer than the near plane: outside the original platform's 0 .. w depth range.
     ClearTo(0xFF000000);
     Square(5.0f, 0.7f, 0xFFFF0000);

@@ -7,9 +7,8 @@
 #include "platform/gpu/ProgramSource.h"
 #include "platform/gpu/StateBlock.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 
 namespace Korvane::GPU
 {
@@ -24,13 +23,20 @@ TEST(StateBlockChecks, RefusesUnknownStatesAndValuesWithoutChangingAnything)
         std::uint32_t value;
     };
     const Case refused[] = {
-        {RenderState::CullMode, 0},        {RenderState::CullMode, 4},
-        {RenderState::FillMode, 4},        {RenderState::SourceBlend, 0},
-        {RenderState::SourceBlend, 11},    {RenderState::DestinationBlend, 11},
-        {RenderState::BlendOperation, 6},  {RenderState::BlendOperationAlpha, 0},
-        {RenderState::AlphaFunction, 9},   {RenderState::ZFunction, 0},
-        {RenderState::AlphaReference, 256}, {RenderState::ZEnable, 2},
-        {RenderState::DiffuseMaterialSource, 3}, {RenderState(12), 0},
+        {RenderState::CullMode, 0},
+        {RenderState::CullMode, 4},
+        {RenderState::FillMode, 4},
+        {RenderState::SourceBlend, 0},
+        {RenderState::SourceBlend, 11},
+        {RenderState::DestinationBlend, 11},
+        {RenderState::BlendOperation, 6},
+        {RenderState::BlendOperationAlpha, 0},
+        {RenderState::AlphaFunction, 9},
+        {RenderState::ZFunction, 0},
+        {RenderState::AlphaReference, 256},
+        {RenderState::ZEnable, 2},
+        {RenderState::DiffuseMaterialSource, 3},
+        {RenderState(12), 0},
     };
     StateBlock states;
     states.ClearChanges();
@@ -61,7 +67,8 @@ TEST(StateBlockChecks, DefaultsAreTheOriginalPlatformsAndResetRestoresThem)
     StateBlock states(false);
     EXPECT_EQ(states.GetRenderState(RenderState::ZEnable), 0u);
     EXPECT_EQ(states.GetRenderState(RenderState::Lighting), 1u);
-    EXPECT_EQ(states.GetRenderState(RenderState::CullMode), std::uint32_t(CullMode::CounterClockwise));
+    EXPECT_EQ(states.GetRenderState(RenderState::CullMode),
+              std::uint32_t(CullMode::CounterClockwise));
     EXPECT_EQ(states.GetSamplerState(SamplerState::MipFilter), std::uint32_t(TextureFilter::None));
     EXPECT_EQ(states.GetTextureStageState(TextureStageState::ColourOperation),
               std::uint32_t(TextureOperation::Modulate));
@@ -219,7 +226,8 @@ TEST(FramePacing, EarlyFramesWaitForTheTickOthersDoNot)
         {85ms, 85ms}, // late (tick 80): a new grid starts at 85
         {87ms, 101ms},
     };
-    auto waitUntil = [&](std::chrono::milliseconds arrival) {
+    auto waitUntil = [&](std::chrono::milliseconds arrival)
+    {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    pacer.AfterPresent(t0 + arrival) - t0)
             .count();

@@ -104,8 +104,7 @@ TEST_F(Textures, StageZeroCombinesTextureAndDiffuse)
         {"modulate, current", T::Modulate, A::Texture, A::Current, T::Modulate, 0x80008040},
         {"select texture", T::SelectArgument1, A::Texture, A::Diffuse, T::SelectArgument1,
          0x80808080},
-        {"select diffuse", T::SelectArgument2, A::Texture, A::Diffuse, T::SelectArgument2,
-         vertex},
+        {"select diffuse", T::SelectArgument2, A::Texture, A::Diffuse, T::SelectArgument2, vertex},
         {"disabled", T::Disable, A::Texture, A::Diffuse, T::SelectArgument1, vertex},
         {"add", T::Add, A::Texture, A::Diffuse, T::SelectArgument1, 0x8080FFFF},
     };
@@ -153,8 +152,8 @@ TEST_F(Textures, MipLevelFollowsMinificationAndTheMipFilter)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {TextureFilter::Point, 0, 64, levels[0]},  // one texel per pixel
-        {TextureFilter::Point, 0, 16, levels[2]},  // four texels per pixel
+        {TextureFilter::Point, 0, 64, levels[0]}, // one texel per pixel
+        {TextureFilter::Point, 0, 16, levels[2]}, // four texels per pixel
         {TextureFilter::Point, 0, 32, levels[1]},
         {TextureFilter::Linear, 0, 16, levels[2]}, // exactly on a level
         {TextureFilter::None, 0, 16, levels[0]},   // no mips: the top level
@@ -167,7 +166,8 @@ TEST_F(Textures, MipLevelFollowsMinificationAndTheMipFilter)
         ClearTo(0xFF000000);
         Draw(PrimitiveType::TriangleList,
              Quad(-0.5f, -0.5f, c.quadSide - 0.5f, c.quadSide - 0.5f, 0xFFFFFFFF), 2);
-        std::uint32_t actual = PixelAt(std::uint32_t(c.quadSide / 2), std::uint32_t(c.quadSide / 2));
+        std::uint32_t actual =
+            PixelAt(std::uint32_t(c.quadSide / 2), std::uint32_t(c.quadSide / 2));
         EXPECT_TRUE(Near(actual, c.expected))
             << "mip filter " << int(c.mip) << ", quad " << c.quadSide << ": " << Hex(actual)
             << " instead of " << Hex(c.expected);
@@ -326,9 +326,9 @@ TEST_F(Textures, CreationChecksSizeLevelsFormatAndPool)
         {"larger than the driver's largest", 1u << 20, 4, 1, 0, Format::L8, Pool::Managed},
     };
     for (const Case& c : refused)
-        EXPECT_EQ(device->CreateTexture(c.width, c.height, c.levels, c.usage, c.format, c.pool,
-                                        texture),
-                  Result::InvalidCall)
+        EXPECT_EQ(
+            device->CreateTexture(c.width, c.height, c.levels, c.usage, c.format, c.pool, texture),
+            Result::InvalidCall)
             << c.what;
     EXPECT_FALSE(texture);
 }

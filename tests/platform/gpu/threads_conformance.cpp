@@ -34,23 +34,25 @@ TEST_F(Threads, BufferFilledOnALoaderThreadIsDrawnOnTheRenderThread)
 {
     std::unique_ptr<VertexBuffer> filled;
     std::unique_ptr<Texture> texture;
-    std::thread loader([&] {
-        // Created and filled in one bracket, locked and unlocked on this thread.
-        Hold hold(device->Mutex());
-        std::vector<Vertex> quad = Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF);
-        ASSERT_OK(device->CreateVertexBuffer(std::uint32_t(quad.size() * sizeof(Vertex)), 0,
-                                             Pool::Managed, filled));
-        void* data = nullptr;
-        ASSERT_OK(filled->Lock(0, 0, &data, 0));
-        std::memcpy(data, quad.data(), quad.size() * sizeof(Vertex));
-        ASSERT_OK(filled->Unlock());
-        ASSERT_OK(device->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, texture));
-        LockedRectangle locked;
-        ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
-        for (int i = 0; i < 4; ++i)
-            static_cast<std::uint32_t*>(locked.bits)[i] = 0xFF00C0FF;
-        ASSERT_OK(texture->UnlockRect(0));
-    });
+    std::thread loader(
+        [&]
+        {
+            // Created and filled in one bracket, locked and unlocked on this thread.
+            Hold hold(device->Mutex());
+            std::vector<Vertex> quad = Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF);
+            ASSERT_OK(device->CreateVertexBuffer(std::uint32_t(quad.size() * sizeof(Vertex)), 0,
+                                                 Pool::Managed, filled));
+            void* data = nullptr;
+            ASSERT_OK(filled->Lock(0, 0, &data, 0));
+            std::memcpy(data, quad.data(), quad.size() * sizeof(Vertex));
+            ASSERT_OK(filled->Unlock());
+            ASSERT_OK(device->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, texture));
+            LockedRectangle locked;
+            ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
+            for (int i = 0; i < 4; ++i)
+                static_cast<std::uint32_t*>(locked.bits)[i] = 0xFF00C0FF;
+            ASSERT_OK(texture->UnlockRect(0));
+        });
     loader.join();
     ASSERT_TRUE(filled && texture);
 
@@ -72,26 +74,31 @@ TEST_F(Threads, LoadersUploadWhileTheRenderThreadDrawsFrames)
     std::atomic<bool> loading{true};
     std::vector<std::thread> loaders;
     for (int first = 0; first < 2; ++first)
-        loaders.emplace_back([&, first] {
-            for (int i = first; i < Count; i += 2)
+        loaders.emplace_back(
+            [&, first]
             {
-                Hold hold(device->Mutex());
-                std::unique_ptr<Texture> texture;
-                ASSERT_OK(device->CreateTexture(16, 16, 1, 0, Format::A8R8G8B8, Pool::Managed,
-                                                texture));
-                LockedRectangle locked;
-                ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
-                for (int t = 0; t < 256; ++t)
-                    static_cast<std::uint32_t*>(locked.bits)[t] = 0xFF000000u | std::uint32_t(i * 20);
-                ASSERT_OK(texture->UnlockRect(0));
-                textures[i] = std::move(texture);
-            }
+                for (int i = first; i < Count; i += 2)
+                {
+                    Hold hold(device->Mutex());
+                    std::unique_ptr<Texture> texture;
+                    ASSERT_OK(device->CreateTexture(16, 16, 1, 0, Format::A8R8G8B8, Pool::Managed,
+                                                    texture));
+                    LockedRectangle locked;
+                    ASSERT_OK(texture->LockRect(0, &locked, nullptr, 0));
+                    for (int t = 0; t < 256; ++t)
+                        static_cast<std::uint32_t*>(locked.bits)[t] =
+                            0xFF000000u | std::uint32_t(i * 20);
+                    ASSERT_OK(texture->UnlockRect(0));
+                    textures[i] = std::move(texture);
+                }
+            });
+    std::thread watcher(
+        [&]
+        {
+            for (std::thread& loader : loaders)
+                loader.join();
+            loading = false;
         });
-    std::thread watcher([&] {
-        for (std::thread& loader : loaders)
-            loader.join();
-        loading = false;
-    });
     int frames = 0;
     while (loading || frames < 3)
     {
@@ -167,13 +174,15 @@ TEST_F(Pacing, WaitHappensAfterTheMutexIsFree)
     Clock::time_point loaderHadMutex{};
     Clock::time_point renderLeftFrame{};
 
-    std::thread loader([&] {
-        std::unique_lock<std::mutex> wait(lock);
-        signal.wait(wait, [&] { return presented; });
-        wait.unlock();
-        Hold hold(device->Mutex());
-        loaderHadMutex = Clock::now();
-    });
+    std::thread loader(
+        [&]
+        {
+            std::unique_lock<std::mutex> wait(lock);
+            signal.wait(wait, [&] { return presented; });
+            wait.unlock();
+            Hold hold(device->Mutex());
+            loaderHadMutex = Clock::now();
+        });
 
     Frame(); // starts the pacer's grid
     {
