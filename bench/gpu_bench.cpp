@@ -7,7 +7,8 @@
 //   TextureUpload       a 1024 × 768 ARGB texture filled and drawn every frame, the way
 //                       the GUI's screen texture is
 // Each reports milliseconds per frame and the ratio to the reference frame.
-// Run under Xvfb (xvfb-run -a -s "-screen 0 1280x1024x24") or SDL_VIDEODRIVER=offscreen.
+// Runs on the display it finds (Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24"), and on
+// SDL's offscreen EGL driver when there is none.
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Direct3D.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -288,4 +290,17 @@ BENCHMARK(TextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Without a display (bench/run on a headless machine) draw through SDL's offscreen
+    // EGL driver rather than report nothing.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
