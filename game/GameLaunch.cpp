@@ -3,7 +3,7 @@
 #include "core/Root.h"
 #include "core/collections/KeyValues.h"
 #include "game/tasks/LaunchInterface.h"
-#include "game/tasks/WaitForClose.h"
+#include "game/tasks/Startup.h"
 
 namespace Corvel
 {
@@ -26,9 +26,7 @@ int RunGame()
 {
     return Korvane::Core::Root::RunProgram(GameTitle, [] {
         std::unique_ptr<Korvane::Collections::KeyValues> settings = BuildLaunchSettings();
-        // The first task until the frame tasks exist: it ends the program on a close
-        // request.
-        Korvane::Core::Root::Get()->Launch(settings.get(), new Tasks::LaunchInterface(), new Tasks::WaitForClose());
+        Korvane::Core::Root::Get()->Launch(settings.get(), new Tasks::LaunchInterface(), new Tasks::Startup());
     });
 }
 

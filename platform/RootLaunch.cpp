@@ -13,6 +13,7 @@
 #include "io/VirtualFileMan.h"
 #include "io/profiles/Profile.h"
 #include "platform/audio/AudioManager.h"
+#include "platform/graphics/GraphicalManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/os/Message.h"
 #include "platform/os/MessageBox.h"
@@ -164,21 +165,14 @@ void Root::LaunchManagers(RootLaunchInterface* launchInterface)
     if (!windowTitle->HasValue())
         windowTitle->CopyValue(*gameTitle);
 
-    // Graphical manager: created and initialised from the "Graphical" node (window and
-    // device). Until it exists the launch opens the program window itself.
-    const Collections::KeyValues* graphical = settings->Find("Graphical");
-    std::int32_t width = std::max(1, graphical->IntOf("Resolution/Window Width", 640));
-    std::int32_t height = std::max(1, graphical->IntOf("Resolution/Window Height", 480));
-    window = new OS::Window(TextOf(windowTitle), width, height);
-    window->SetProcedure([this](OS::Window& target, const OS::Message& message) -> std::intptr_t {
+    // Graphical manager: the window and the device, from the "Graphical" node.
+    graphics = new Graphical::GraphicalManager(*settings->Lookup("Graphical", true));
+    graphics->SetMessageHandler([this](const OS::Message& message) {
         // The input manager handles WM_CLOSE (the root's CloseRequested; the window stays
         // until the teardown) and the input messages.
-        if (input && input->HandleWindowMessage(message.id, message.wParam, message.lParam))
-            return 0;
-        return target.DefaultProcedure(message);
+        return input && input->HandleWindowMessage(message.id, message.wParam, message.lParam);
     });
-    window->Centre();
-    window->Show();
+    window = graphics->GetWindow();
 
     // Audio manager: created with its own copy of the "Audio" node, then the device opened.
     audio = new Audio::AudioManager();
@@ -215,7 +209,7 @@ void Root::RunMainLoop(Tasks::Task* firstTask)
                 throw new Debug::Exception(u"Exception updating Korvane", caught);
             }
         }
-        // Graphical manager: TestCooperativeLevel (device test, reset of a lost device).
+        graphics->TestCooperativeLevel();
 #ifdef CORVELLE_SPIN_WAITS
         OS::Sleep(0);
 #else
@@ -235,8 +229,10 @@ void Root::ApplyEditedSettings()
 {
     KORVANE_ASSERT(editedSettings);
     Threads::Guard guard(settingsLock);
-    // Graphical manager: SetSettings with the "Graphical" node of the edits (not created
-    // if missing); ApplySettings when that marked it changed.
+    if (const Collections::KeyValues* graphical = editedSettings->Find("Graphical"))
+        graphics->SetSettings(*graphical);
+    if (graphics->IsChanged())
+        graphics->ApplySettings();
     settings->Merge(*editedSettings, true);
     settingsChanged = false;
 }
@@ -252,12 +248,9 @@ void Root::TearDown()
     delete input;
     input = nullptr;
     // Graphical manager: window destroyed, device released (the object stays).
-    if (window)
-    {
-        window->Destroy();
-        delete window;
-        window = nullptr;
-    }
+    if (graphics)
+        graphics->Shutdown();
+    window = nullptr;
     // Audio manager: context released and destroyed, device closed.
     if (audio)
     {

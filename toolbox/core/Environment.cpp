@@ -1,0 +1,270 @@
+#include "toolbox/core/Environment.h"
+
+#include "core/Clock.h"
+#include "core/Root.h"
+#include "core/debug/Assert.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "platform/gpu/Device.h"
+#include "platform/input/InputManager.h"
+#include "toolbox/core/CommonMenuManager.h"
+#include "toolbox/core/TimedElement.h"
+#include "toolbox/tools/IRenderInterface.h"
+#include "toolbox/tools/RenderColours.h"
+
+#include <algorithm>
+
+namespace Toolbox::Core
+{
+
+using Korvane::Threads::Guard;
+
+namespace
+{
+
+std::atomic<Environment*> current{nullptr};
+
+// Waits on the mouse, when there is one to wait on (the input manager is configured);
+// false at once without one.
+bool WaitForMouse(std::uint32_t limit)
+{
+    Korvane::Input::InputManager* input = Korvane::Core::Root::Get()->GetInput();
+    if (!input || !input->GetMouse())
+        return false;
+    input->WaitForMouseData(limit);
+    return true;
+}
+
+void WakeInputWaiters()
+{
+    if (Korvane::Input::InputManager* input = Korvane::Core::Root::Get()->GetInput())
+        input->WakeMouseWaiters();
+}
+
+} // namespace
+
+Environment::Environment()
+{
+    Korvane::Core::Root::Get()->CloseRequested().Subscribe(&closeListener);
+}
+
+Environment::~Environment()
+{
+    closeListener.Disconnect(nullptr);
+    Environment* self = this;
+    current.compare_exchange_strong(self, nullptr);
+}
+
+Environment* Environment::Current()
+{
+    return current.load();
+}
+
+void Environment::MakeCurrent()
+{
+    current = this;
+    Init();
+}
+
+void Environment::Close()
+{
+    Release();
+}
+
+void Environment::Release()
+{
+    // The GUI renderer's last desktop update is waited for and its texture and quad
+    // released here once the GUI library exists.
+}
+
+void Environment::OnCloseRequested(Korvane::Events::Event*, Korvane::Collections::KeyValues*)
+{
+    {
+        std::lock_guard<std::mutex> guard(frameLock);
+        closing = true;
+    }
+    // A waiting HandleInput wakes at once, finds the program closing and ends its chain.
+    framePresented.notify_all();
+    WakeInputWaiters();
+}
+
+void Environment::AddRenderInterface(Tools::IRenderInterface* element)
+{
+    Guard guard(lock);
+    renderInterfaces.push_back(element);
+}
+
+void Environment::RemoveRenderInterface(Tools::IRenderInterface* element)
+{
+    Guard guard(lock);
+    renderInterfaces.erase(std::remove(renderInterfaces.begin(), renderInterfaces.end(), element),
+                           renderInterfaces.end());
+}
+
+std::size_t Environment::RenderInterfaceCount()
+{
+    Guard guard(lock);
+    return renderInterfaces.size();
+}
+
+void Environment::SetRenderColours(std::unique_ptr<Tools::RenderColours> colours)
+{
+    Guard guard(lock);
+    renderColours = std::move(colours);
+}
+
+void Environment::SetCommonMenuManager(std::unique_ptr<CommonMenuManager> manager)
+{
+    commonMenuManager = std::move(manager);
+}
+
+void Environment::ScheduleTimed(TimedElement* element, std::int32_t period)
+{
+    Guard guard(timedLock);
+    if (period == TimedElement::NotScheduled)
+    {
+        Guard removalGuard(timedRemovalLock);
+        timedElements.erase(std::remove(timedElements.begin(), timedElements.end(), element), timedElements.end());
+        element->period = TimedElement::NotScheduled;
+        return;
+    }
+    if (std::find(timedElements.begin(), timedElements.end(), element) == timedElements.end())
+        timedElements.push_back(element);
+    element->period = period;
+    std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
+    std::uint32_t next = element->dueTime + std::uint32_t(period);
+    element->dueTime = Korvane::Core::StampBefore(next, now) ? now : next;
+}
+
+bool Environment::IsTimed(TimedElement* element)
+{
+    Guard guard(timedLock);
+    return std::find(timedElements.begin(), timedElements.end(), element) != timedElements.end();
+}
+
+void Environment::RunTimedUpdates()
+{
+    std::unique_lock<Korvane::Threads::CriticalSection> guard(timedLock);
+    std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
+    std::size_t index = 0;
+    while (index < timedElements.size())
+    {
+        TimedElement* element = timedElements[index];
+        if (!element->IsTimedActive() || element->period == TimedElement::NotScheduled ||
+            Korvane::Core::StampBefore(now, element->dueTime))
+        {
+            ++index;
+            continue;
+        }
+        updatingElement = element;
+        // The update may schedule and unschedule elements, itself included: it runs
+        // without the list's lock, under the element's own.
+        element->timedLock.Enter();
+        guard.unlock();
+        try
+        {
+            element->TimedUpdate();
+        }
+        catch (...)
+        {
+            guard.lock();
+            element->timedLock.Leave();
+            updatingElement = nullptr;
+            throw;
+        }
+        guard.lock();
+        element->timedLock.Leave();
+        updatingElement = nullptr;
+
+        auto listed = std::find(timedElements.begin(), timedElements.end(), element);
+        if (listed != timedElements.end())
+        {
+            // The next due time never lags behind the walk: an update that took longer
+            // than its period is due again at the next walk.
+            std::uint32_t next = element->dueTime + std::uint32_t(element->period);
+            element->dueTime = Korvane::Core::StampBefore(next, now) ? now : next;
+            index = std::size_t(listed - timedElements.begin()) + 1;
+        }
+        else
+        {
+            // It took itself off the list: the walk goes on with the element that took
+            // its place.
+            element->dueTime = 0;
+        }
+    }
+}
+
+void Environment::AdvanceFrameTime()
+{
+    std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
+    frameDelta = now - lastFrameTime;
+    lastFrameTime = now;
+}
+
+void Environment::DrawFrame()
+{
+    Guard guard(lock);
+    Korvane::Graphical::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
+    KORVANE_ASSERT(graphics);
+    // Present stays inside the device use: a settings change may re-create the device as
+    // soon as the last user has left, and Present reads it. The device mutex is held from
+    // BeginScene to Present, so the GL context moves to this thread once per frame.
+    Korvane::Graphical::DeviceUse use(*graphics);
+    Korvane::GPU::Device* device = graphics->GetDevice();
+    std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
+    device->BeginScene();
+    if (renderInterfaces.empty())
+    {
+        if (renderColours)
+            renderColours->Render();
+    }
+    else
+    {
+        bool isClosing = closing.load();
+        for (std::size_t index = 0; index < renderInterfaces.size();)
+        {
+            Tools::IRenderInterface* element = renderInterfaces[index];
+            if (isClosing && element->ReadyToClose())
+            {
+                renderInterfaces.erase(renderInterfaces.begin() + std::ptrdiff_t(index));
+                continue;
+            }
+            element->Render();
+            ++index;
+        }
+    }
+    // The GUI renderer draws the desktop over the frame here once the GUI library exists.
+    device->EndScene();
+    graphics->Present();
+    {
+        std::lock_guard<std::mutex> frameGuard(frameLock);
+        if (framesPresented++ == 0)
+            firstFrameTime = Korvane::Core::MillisecondsSinceStart();
+    }
+    framePresented.notify_all();
+    WakeInputWaiters();
+}
+
+void Environment::WaitForInputOrFrame()
+{
+    if (WaitForMouse(InputWaitLimit))
+        return;
+    // No mouse to wait on: the next frame paces the polls.
+    std::unique_lock<std::mutex> guard(frameLock);
+    std::uint64_t seen = framesPresented;
+    framePresented.wait_for(guard, std::chrono::milliseconds(InputWaitLimit),
+                            [&] { return framesPresented != seen || closing.load(); });
+}
+
+std::uint64_t Environment::GetFramesPresented()
+{
+    std::lock_guard<std::mutex> guard(frameLock);
+    return framesPresented;
+}
+
+std::uint32_t Environment::GetFirstFrameTime()
+{
+    std::lock_guard<std::mutex> guard(frameLock);
+    return firstFrameTime;
+}
+
+} // namespace Toolbox::Core

@@ -1,0 +1,143 @@
+#pragma once
+// The running program's one application object: the frame cycle's priority group, the
+// elements drawn each frame, the timed updates, the common menu manager and the world
+// currently shown. The startup task creates it and makes it current; the frame tasks
+// (toolbox/core/tasks) drive it:
+//
+//   Update -> Render -> Update -> ...   one frame after the other, as fast as presenting
+//                                       allows (the device paces frames to the display)
+//   HandleInput -> HandleInput -> ...   a mouse poll whenever the mouse has data or a
+//                                       frame has been presented: between polls the task
+//                                       waits for either (WaitForInputOrFrame)
+//
+// When the root's CloseRequested arrives the environment is closing: the input chain
+// ends, render interfaces leave as they report ready, and the Update that finds none
+// left posts Quit and queues Shutdown.
+//
+// Locks: the environment lock is held for the whole drawing of a frame and for changes
+// of the render-interface list, so elements join or leave only between frames. The
+// timed-list lock guards the timed list and every element's schedule; removing an
+// element also takes the second timed-list lock. An element's update runs under its own
+// lock with the timed-list lock released.
+
+#include "core/events/Listener.h"
+#include "core/tasks/PriorityGroup.h"
+#include "core/threads/CriticalSection.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Toolbox::Tools
+{
+class IRenderInterface;
+class RenderColours;
+} // namespace Toolbox::Tools
+
+namespace Toolbox::Entities::Base
+{
+class World;
+}
+
+namespace Toolbox::Core
+{
+
+class CommonMenuManager;
+class TimedElement;
+
+class Environment
+{
+public:
+    static constexpr std::uint32_t FramePriority = 1000;
+    // A safety net for the input chain's wait; frames and mouse data end it much sooner.
+    static constexpr std::uint32_t InputWaitLimit = 100;
+
+    Environment();
+    virtual ~Environment();
+
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    // The environment made current last (null before the first).
+    static Environment* Current();
+
+    // Becomes the current environment, then Init().
+    virtual void MakeCurrent();
+    virtual void Init() {}
+    // Release().
+    virtual void Close();
+    // Lets go of what the frames used.
+    virtual void Release();
+
+    void AddRenderInterface(Tools::IRenderInterface* element);
+    void RemoveRenderInterface(Tools::IRenderInterface* element);
+    std::size_t RenderInterfaceCount();
+
+    // Period −1 takes the element off the list; otherwise it is listed (once) with the
+    // period, due at the later of (its due time + period) and now.
+    void ScheduleTimed(TimedElement* element, std::int32_t period);
+    // Updates every active element that is due, in list order.
+    void RunTimedUpdates();
+    bool IsTimed(TimedElement* element);
+
+    // The frame tasks' work.
+    // Update: the frame delta since the previous Update, in whole milliseconds.
+    void AdvanceFrameTime();
+    // Render: one frame drawn and presented, under the environment lock.
+    void DrawFrame();
+    // HandleInput: blocks until the mouse has data, the next frame has been presented or
+    // the program is closing (at most `InputWaitLimit` milliseconds).
+    void WaitForInputOrFrame();
+    // Frames presented since the environment was made, and when the first one was
+    // (milliseconds since the program started; 0 before it).
+    std::uint64_t GetFramesPresented();
+    std::uint32_t GetFirstFrameTime();
+
+    Korvane::Tasks::PriorityGroup& GetFrameGroup() { return frameGroup; }
+    Korvane::Threads::CriticalSection& GetLock() { return lock; }
+
+    void SetRenderColours(std::unique_ptr<Tools::RenderColours> colours);
+    Tools::RenderColours* GetRenderColours() const { return renderColours.get(); }
+    void SetCommonMenuManager(std::unique_ptr<CommonMenuManager> manager);
+    CommonMenuManager* GetCommonMenuManager() const { return commonMenuManager.get(); }
+    // The world shown, null at the start screen.
+    Entities::Base::World* GetWorld() const { return world; }
+    void SetWorld(Entities::Base::World* shown) { world = shown; }
+
+    std::uint32_t GetLastFrameTime() const { return lastFrameTime; }
+    std::uint32_t GetFrameDelta() const { return frameDelta; }
+    bool IsClosing() const { return closing.load(); }
+    bool GetHideCursor() const { return hideCursor; }
+    void SetHideCursor(bool hide) { hideCursor = hide; }
+
+private:
+    void OnCloseRequested(Korvane::Events::Event* event, Korvane::Collections::KeyValues* payload);
+
+    std::vector<Tools::IRenderInterface*> renderInterfaces;
+    Korvane::Tasks::PriorityGroup frameGroup{nullptr, 0, FramePriority};
+    std::unique_ptr<Tools::RenderColours> renderColours;
+    Korvane::Threads::CriticalSection lock;
+    std::unique_ptr<CommonMenuManager> commonMenuManager;
+    Entities::Base::World* world = nullptr;
+    Korvane::Threads::CriticalSection timedLock;
+    Korvane::Threads::CriticalSection timedRemovalLock;
+    std::vector<TimedElement*> timedElements;
+    TimedElement* updatingElement = nullptr;
+    std::uint32_t lastFrameTime = 0;
+    std::uint32_t frameDelta = 0;
+    std::atomic<bool> closing{false};
+    bool hideCursor = false;
+
+    // Presented frames, for the input chain's wait.
+    std::mutex frameLock;
+    std::condition_variable framePresented;
+    std::uint64_t framesPresented = 0;
+    std::uint32_t firstFrameTime = 0;
+
+    Korvane::Events::SmartTypeListener<Environment> closeListener{this, &Environment::OnCloseRequested};
+};
+
+} // namespace Toolbox::Core

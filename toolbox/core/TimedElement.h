@@ -1,0 +1,46 @@
+#pragma once
+// Something the environment updates at a period: menus, entities, the game's menu
+// manager. The environment's walk (Environment::RunTimedUpdates) calls TimedUpdate when
+// the element is active and due, holding the element's own lock and not the list's, so
+// the update may schedule or unschedule elements, itself included.
+//
+// The schedule (due time, period) belongs to the environment: it is read and written
+// only under the environment's timed-list lock.
+
+#include "core/threads/CriticalSection.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Toolbox::Core
+{
+
+class TimedElement
+{
+public:
+    static constexpr std::int32_t NotScheduled = -1;
+
+    virtual ~TimedElement() = default;
+
+    virtual void TimedUpdate() = 0;
+
+    // States 0 and 3 are inactive: the element is skipped while it is in one.
+    std::int32_t GetTimedState() const { return timedState.load(); }
+    void SetTimedState(std::int32_t state) { timedState = state; }
+    bool IsTimedActive() const
+    {
+        std::int32_t state = timedState.load();
+        return state != 0 && state != 3;
+    }
+    Korvane::Threads::CriticalSection& TimedLock() { return timedLock; }
+
+private:
+    friend class Environment;
+
+    Korvane::Threads::CriticalSection timedLock;
+    std::atomic<std::int32_t> timedState{1};
+    std::uint32_t dueTime = 0;                // milliseconds since start
+    std::int32_t period = NotScheduled;       // milliseconds
+};
+
+} // namespace Toolbox::Core
