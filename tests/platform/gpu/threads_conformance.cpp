@@ -156,14 +156,17 @@ protected:
 
 TEST_F(Pacing, DefaultIntervalHoldsFramesToTheRefreshRate)
 {
-    // At most 60 Hz on every display these tests run on (Xvfb and the offscreen driver
-    // report none, which the device takes as 60 Hz): seven frames span six periods.
+    // Displays that report no rate (Xvfb, the offscreen driver) are taken as 60 Hz.
+    DisplayMode desktop;
+    ASSERT_OK(direct3D->GetAdapterDisplayMode(0, desktop));
+    double period = 1000.0 / (desktop.refreshRate ? desktop.refreshRate : 60);
     Frame();
     Clock::time_point start = Clock::now();
     for (int i = 0; i < 6; ++i)
         Frame();
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_GE(elapsed.count(), 6 * 1000 / 60 * 3 / 4) << "frames were not paced";
+    double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Seven frames span six periods; a quarter of a period may be let through early.
+    EXPECT_GE(elapsed, 6 * period * 0.75) << "frames were not paced";
 }
 
 TEST_F(Pacing, WaitHappensAfterTheMutexIsFree)
