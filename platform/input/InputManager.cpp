@@ -32,7 +32,8 @@ void Check(Direct::Result result, const char16_t* failure)
     if (Direct::Succeeded(result))
         return;
     throw new Debug::Exception(
-        failure, new Debug::Exception(u"DXGetErrorDescription: «" + Direct::DescribeResult(result) + u"»."));
+        failure,
+        new Debug::Exception(u"DXGetErrorDescription: «" + Direct::DescribeResult(result) + u"»."));
 }
 } // namespace
 
@@ -55,7 +56,8 @@ InputManager::~InputManager()
 
 void InputManager::AddStandardNodes()
 {
-    pointerDevices.push_back({std::make_unique<Cursor::Double>(), std::make_unique<Keys::Normal>()});
+    pointerDevices.push_back(
+        {std::make_unique<Cursor::Double>(), std::make_unique<Keys::Normal>()});
     keyboards.push_back({std::make_unique<Keys::Normal>(), std::make_unique<Keys::Normal>()});
 }
 
@@ -67,16 +69,21 @@ void InputManager::Configure(Collections::KeyValues& settings, OS::Window* gameW
         settings.GetString("Mouse Mode", "Foreground Nonexclusive");
         window = gameWindow;
 
-        Check(Direct::DirectInput::Create(Direct::DirectInput::Version, directInput), u"DirectInput8Create failed.");
+        Check(Direct::DirectInput::Create(Direct::DirectInput::Version, directInput),
+              u"DirectInput8Create failed.");
 
         Check(directInput->CreateMouse(mouse), u"DirectInput->CreateDevice failed (for mouse).");
         Check(mouse->SetDataFormat(Direct::DataFormat::Mouse2), u"Mouse->SetDataFormat failed.");
-        Check(mouse->SetBufferSize(MouseBufferSize), u"Mouse->SetProperty(DIPROP_BUFFERSIZE, ...) failed.");
+        Check(mouse->SetBufferSize(MouseBufferSize),
+              u"Mouse->SetProperty(DIPROP_BUFFERSIZE, ...) failed.");
         Check(mouse->Acquire(), u"Mouse->Acquire failed.");
 
-        Check(directInput->CreateKeyboard(keyboard), u"DirectInput->CreateDevice failed (for keyboard).");
-        Check(keyboard->SetDataFormat(Direct::DataFormat::Keyboard), u"Keyboard->SetDataFormat failed (for keyboard).");
-        Check(keyboard->SetBufferSize(KeyboardBufferSize), u"Keyboard->SetProperty(DIPROP_BUFFERSIZE, ...) failed.");
+        Check(directInput->CreateKeyboard(keyboard),
+              u"DirectInput->CreateDevice failed (for keyboard).");
+        Check(keyboard->SetDataFormat(Direct::DataFormat::Keyboard),
+              u"Keyboard->SetDataFormat failed (for keyboard).");
+        Check(keyboard->SetBufferSize(KeyboardBufferSize),
+              u"Keyboard->SetProperty(DIPROP_BUFFERSIZE, ...) failed.");
         Check(keyboard->Acquire(), u"Keyboard->Acquire failed.");
     }
     catch (Debug::Exception* caught)
@@ -96,7 +103,8 @@ void InputManager::PumpMessages()
     {
         switch (message.id)
         {
-        case OS::WM_QUIT: break;
+        case OS::WM_QUIT:
+            break;
         case OS::WM_KEYDOWN:
             if (message.wParam == OS::VK_DELETE)
             {
@@ -111,12 +119,15 @@ void InputManager::PumpMessages()
             SendKey(message.wParam, KeyState::Released);
             OS::MessageQueue::Dispatch(message);
             break;
-        default: OS::MessageQueue::Dispatch(message); break;
+        default:
+            OS::MessageQueue::Dispatch(message);
+            break;
         }
     }
 }
 
-bool InputManager::HandleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+bool InputManager::HandleWindowMessage(std::uint32_t message, std::uintptr_t wParam,
+                                       std::intptr_t lParam)
 {
     PinCursorCount();
     switch (message)
@@ -125,8 +136,11 @@ bool InputManager::HandleWindowMessage(std::uint32_t message, std::uintptr_t wPa
         // Handled: the window stays until the teardown; the frame cycle winds down first.
         Core::Root::Get()->CloseRequested().Post();
         return true;
-    case OS::WM_DESTROY: return true;
-    case OS::WM_CHAR: SendCharacter(wParam); return true;
+    case OS::WM_DESTROY:
+        return true;
+    case OS::WM_CHAR:
+        SendCharacter(wParam);
+        return true;
     case OS::WM_MOUSEMOVE:
     {
         if (pointerDevices.empty())
@@ -138,7 +152,8 @@ bool InputManager::HandleWindowMessage(std::uint32_t message, std::uintptr_t wPa
         node.Accept(node.InputA(), &position);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -154,7 +169,8 @@ void InputManager::PollMouse()
         // This read's items are dropped; the next poll starts afresh.
         Direct::Result acquired = mouse->Acquire();
         if (result == Direct::Result::InputLost)
-            for (int attempt = 1; attempt < ReacquireAttempts && acquired == Direct::Result::InputLost; ++attempt)
+            for (int attempt = 1;
+                 attempt < ReacquireAttempts && acquired == Direct::Result::InputLost; ++attempt)
                 acquired = mouse->Acquire();
         return;
     }
@@ -188,7 +204,8 @@ void InputManager::PollMouse()
                 std::uint32_t button = item.offset - Direct::MouseOffset::Button0;
                 KeyRecord record;
                 record.code = std::uint16_t(button);
-                record.transition = (item.data & Direct::ButtonDown) ? KeyState::Pressed : KeyState::Released;
+                record.transition =
+                    (item.data & Direct::ButtonDown) ? KeyState::Pressed : KeyState::Released;
                 record.name = MouseButtonNames[button];
                 buttons.Accept(buttons.Input(), &record);
             }

@@ -22,13 +22,20 @@ struct KeyRecord
 
 namespace KeyState
 {
-inline constexpr std::uint8_t Clicked = 0;     // went down and up again since the last snapshot
-inline constexpr std::uint8_t Repressed = 1;   // went up and down again since the last snapshot
-inline constexpr std::uint8_t Held = 3;        // down at the last snapshot, not up since
-inline constexpr std::uint8_t Pressed = 4;     // went down since the last snapshot
-inline constexpr std::uint8_t Released = 5;    // went up since the last snapshot
-inline constexpr std::uint8_t ChangedDown = 6; // changed again after Clicked or Repressed, last down
-inline constexpr std::uint8_t ChangedUp = 7;   // changed again after Clicked or Repressed, last up
+// Went down and up again since the last snapshot.
+inline constexpr std::uint8_t Clicked = 0;
+// Went up and down again since the last snapshot.
+inline constexpr std::uint8_t Repressed = 1;
+// Was down at the last snapshot and has not gone up since.
+inline constexpr std::uint8_t Held = 3;
+// Went down since the last snapshot.
+inline constexpr std::uint8_t Pressed = 4;
+// Went up since the last snapshot.
+inline constexpr std::uint8_t Released = 5;
+// Changed again after Clicked or Repressed, and last went down.
+inline constexpr std::uint8_t ChangedDown = 6;
+// Changed again after Clicked or Repressed, and last went up.
+inline constexpr std::uint8_t ChangedUp = 7;
 } // namespace KeyState
 
 } // namespace Korvane::Input

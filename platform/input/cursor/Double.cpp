@@ -5,7 +5,8 @@ namespace Korvane::Input::Cursor
 
 Double::Double()
     : inputA(AddInput(Builder::RecordType::Cursor)), inputB(AddInput(Builder::RecordType::Cursor)),
-      outputA(AddOutput(Builder::RecordType::Cursor)), outputB(AddOutput(Builder::RecordType::Cursor))
+      outputA(AddOutput(Builder::RecordType::Cursor)),
+      outputB(AddOutput(Builder::RecordType::Cursor))
 {
 }
 

@@ -3,7 +3,8 @@
 namespace Korvane::Input::Cursor
 {
 
-Single::Single() : input(AddInput(Builder::RecordType::Cursor)), output(AddOutput(Builder::RecordType::Cursor))
+Single::Single()
+    : input(AddInput(Builder::RecordType::Cursor)), output(AddOutput(Builder::RecordType::Cursor))
 {
 }
 

@@ -3,9 +3,7 @@
 namespace Korvane::Input::Cursor
 {
 
-SingleAdditiveMemory::SingleAdditiveMemory() : input(AddInput(Builder::RecordType::Cursor))
-{
-}
+SingleAdditiveMemory::SingleAdditiveMemory() : input(AddInput(Builder::RecordType::Cursor)) {}
 
 SingleAdditiveMemory::~SingleAdditiveMemory()
 {

@@ -3,9 +3,7 @@
 namespace Korvane::Input::Cursor
 {
 
-SingleMemory::SingleMemory() : input(AddInput(Builder::RecordType::Cursor))
-{
-}
+SingleMemory::SingleMemory() : input(AddInput(Builder::RecordType::Cursor)) {}
 
 SingleMemory::~SingleMemory()
 {

@@ -3,7 +3,6 @@
 #include "platform/os/Time.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -18,10 +17,14 @@ int ButtonIndex(std::uint8_t sdlButton)
 {
     switch (sdlButton)
     {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return sdlButton >= SDL_BUTTON_X1 && sdlButton <= 8 ? sdlButton - 1 : -1;
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return sdlButton >= SDL_BUTTON_X1 && sdlButton <= 8 ? sdlButton - 1 : -1;
     }
 }
 
@@ -49,7 +52,8 @@ int WatchEvent(void* userData, SDL_Event* event)
     {
         if (event->wheel.which == SDL_TOUCH_MOUSEID || !SDL_GetKeyboardFocus())
             break;
-        std::int32_t steps = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
+        std::int32_t steps =
+            event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
         if (steps != 0)
             mouse.Add(MouseOffset::Wheel, AsData(steps * WheelDelta));
         break;
@@ -69,7 +73,8 @@ int WatchEvent(void* userData, SDL_Event* event)
         if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             mouse.LoseInput();
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }

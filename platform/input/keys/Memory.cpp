@@ -14,17 +14,19 @@ std::uint8_t NextState(std::uint8_t state, std::uint8_t transition)
     bool down = transition == KeyState::Pressed;
     switch (state)
     {
-    case KeyState::Held: return down ? KeyState::Held : KeyState::Released;
-    case KeyState::Pressed: return down ? KeyState::Pressed : KeyState::Clicked;
-    case KeyState::Released: return down ? KeyState::Repressed : KeyState::Released;
-    default: return down ? KeyState::ChangedDown : KeyState::ChangedUp;
+    case KeyState::Held:
+        return down ? KeyState::Held : KeyState::Released;
+    case KeyState::Pressed:
+        return down ? KeyState::Pressed : KeyState::Clicked;
+    case KeyState::Released:
+        return down ? KeyState::Repressed : KeyState::Released;
+    default:
+        return down ? KeyState::ChangedDown : KeyState::ChangedUp;
     }
 }
 } // namespace
 
-Memory::Memory() : input(AddInput(Builder::RecordType::Key))
-{
-}
+Memory::Memory() : input(AddInput(Builder::RecordType::Key)) {}
 
 Memory::~Memory()
 {
@@ -46,10 +48,13 @@ std::vector<KeyRecord> Memory::Snapshot()
 {
     Threads::Guard guard(lock);
     std::vector<KeyRecord> snapshot = table;
-    std::erase_if(table, [](const KeyRecord& entry) {
-        return entry.transition == KeyState::Clicked || entry.transition == KeyState::Released ||
-               entry.transition == KeyState::ChangedUp;
-    });
+    std::erase_if(table,
+                  [](const KeyRecord& entry)
+                  {
+                      return entry.transition == KeyState::Clicked ||
+                             entry.transition == KeyState::Released ||
+                             entry.transition == KeyState::ChangedUp;
+                  });
     for (KeyRecord& entry : table)
         entry.transition = KeyState::Held;
     return snapshot;

@@ -3,7 +3,8 @@
 namespace Korvane::Input::Keys
 {
 
-Normal::Normal() : input(AddInput(Builder::RecordType::Key)), output(AddOutput(Builder::RecordType::Key))
+Normal::Normal()
+    : input(AddInput(Builder::RecordType::Key)), output(AddOutput(Builder::RecordType::Key))
 {
 }
 

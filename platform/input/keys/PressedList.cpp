@@ -3,9 +3,7 @@
 namespace Korvane::Input::Keys
 {
 
-PressedList::PressedList() : input(AddInput(Builder::RecordType::Key))
-{
-}
+PressedList::PressedList() : input(AddInput(Builder::RecordType::Key)) {}
 
 PressedList::~PressedList()
 {

@@ -62,15 +62,22 @@ enum class KeySource
 class KeyLogger final : public Input::Keys::Node
 {
 public:
-    KeyLogger(Log& log, KeySource source) : log(log), source(source), input(AddInput(Input::Builder::RecordType::Key)) {}
+    KeyLogger(Log& log, KeySource source)
+        : log(log), source(source), input(AddInput(Input::Builder::RecordType::Key))
+    {
+    }
     ~KeyLogger() override { Disconnect(); }
     void Process(Input::Builder::Port&, const Input::KeyRecord& record) override
     {
         std::string change = record.transition == Input::KeyState::Pressed ? "down" : "up";
         switch (source)
         {
-        case KeySource::Keys: log.Write("key " + std::to_string(record.code) + " " + change); break;
-        case KeySource::Characters: log.Write("char " + std::to_string(record.code)); break;
+        case KeySource::Keys:
+            log.Write("key " + std::to_string(record.code) + " " + change);
+            break;
+        case KeySource::Characters:
+            log.Write("char " + std::to_string(record.code));
+            break;
         case KeySource::Buttons:
             log.Write("button " + std::to_string(record.code) + " " + change + " " +
                       (record.name ? Strings::ToUtf8(record.name) : std::string("(none)")));
@@ -88,7 +95,10 @@ private:
 class CursorLogger final : public Input::Cursor::Node
 {
 public:
-    CursorLogger(Log& log, bool relative) : log(log), relative(relative), input(AddInput(Input::Builder::RecordType::Cursor)) {}
+    CursorLogger(Log& log, bool relative)
+        : log(log), relative(relative), input(AddInput(Input::Builder::RecordType::Cursor))
+    {
+    }
     ~CursorLogger() override { Disconnect(); }
     void Process(Input::Builder::Port&, const Input::CursorRecord& record) override
     {
@@ -143,7 +153,8 @@ private:
     }
 
     Log log;
-    KeyLogger keys{log, KeySource::Keys}, characters{log, KeySource::Characters}, buttons{log, KeySource::Buttons};
+    KeyLogger keys{log, KeySource::Keys}, characters{log, KeySource::Characters},
+        buttons{log, KeySource::Buttons};
     CursorLogger positions{log, false}, movements{log, true};
     std::atomic<bool> closeRequested{false};
     Events::SmartTypeListener<RecordInput> closeListener{this, &RecordInput::OnCloseRequested};
@@ -153,14 +164,17 @@ private:
 int main(int argumentCount, char** arguments)
 {
     const char* logPath = argumentCount > 1 ? arguments[1] : "input-log.txt";
-    return Core::Root::RunProgram(u"Input recorder", [logPath] {
-        Collections::KeyValues settings("Settings");
-        settings.SetWString("Game/Title", u"Input recorder");
-        settings.SetInt("Graphical/Resolution/Width", 320);
-        settings.SetInt("Graphical/Resolution/Height", 240);
-        settings.SetInt("Graphical/Resolution/Window Width", 320);
-        settings.SetInt("Graphical/Resolution/Window Height", 240);
-        settings.SetInt("Graphical/Resolution/Full Screen", 0);
-        Core::Root::Get()->Launch(&settings, nullptr, new RecordInput(logPath));
-    });
+    return Core::Root::RunProgram(u"Input recorder",
+                                  [logPath]
+                                  {
+                                      Collections::KeyValues settings("Settings");
+                                      settings.SetWString("Game/Title", u"Input recorder");
+                                      settings.SetInt("Graphical/Resolution/Width", 320);
+                                      settings.SetInt("Graphical/Resolution/Height", 240);
+                                      settings.SetInt("Graphical/Resolution/Window Width", 320);
+                                      settings.SetInt("Graphical/Resolution/Window Height", 240);
+                                      settings.SetInt("Graphical/Resolution/Full Screen", 0);
+                                      Core::Root::Get()->Launch(&settings, nullptr,
+                                                                new RecordInput(logPath));
+                                  });
 }

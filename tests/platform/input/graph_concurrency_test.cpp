@@ -9,9 +9,8 @@
 #include "platform/input/keys/Normal.h"
 #include "platform/input/keys/PressedList.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,7 +70,8 @@ TEST(InputGraphConcurrency, ConnectEmitAndDestroyOnDifferentThreads)
     // Each consumer thread keeps making short-lived chains on the entry ports: a relay
     // with a checker behind it (destroyed in either order, mid-delivery), a summing
     // memory, a key table and a text list, reading them while records flow.
-    auto consume = [&](bool relayFirst) {
+    auto consume = [&](bool relayFirst)
+    {
         while (emitting)
         {
             auto relay = std::make_unique<Cursor::Single>();

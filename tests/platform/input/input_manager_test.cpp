@@ -16,7 +16,6 @@
 #include "tests/platform/os/TestDisplay.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
 #include <utility>
@@ -55,12 +54,14 @@ protected:
         Builder::Connect(manager.PointerDevices()[0].cursor->OutputB(), movements.Input());
         Builder::Connect(manager.PointerDevices()[0].buttons->Output(), buttons.Input());
         window = std::make_unique<OS::Window>(u"Input manager test", 160, 120);
-        window->SetProcedure([this](OS::Window& target, const OS::Message& message) -> std::intptr_t {
-            dispatched.emplace_back(message.id, message.wParam);
-            if (manager.HandleWindowMessage(message.id, message.wParam, message.lParam))
-                return 0;
-            return target.DefaultProcedure(message);
-        });
+        window->SetProcedure(
+            [this](OS::Window& target, const OS::Message& message) -> std::intptr_t
+            {
+                dispatched.emplace_back(message.id, message.wParam);
+                if (manager.HandleWindowMessage(message.id, message.wParam, message.lParam))
+                    return 0;
+                return target.DefaultProcedure(message);
+            });
     }
 
     void TearDown() override
@@ -74,7 +75,8 @@ protected:
     }
 
     // The dispatched messages with one of the given ids.
-    std::vector<std::pair<std::uint32_t, std::uintptr_t>> Dispatched(std::initializer_list<std::uint32_t> ids)
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>>
+    Dispatched(std::initializer_list<std::uint32_t> ids)
     {
         std::vector<std::pair<std::uint32_t, std::uintptr_t>> result;
         for (auto& entry : dispatched)
@@ -129,9 +131,11 @@ TEST_F(InputManagerTest, PumpMessagesFeedsKeysAndCharactersAndDispatchesTheRest)
     OS::MessageQueue::Post(target, OS::WM_USER, 7);
     manager.PumpMessages();
 
-    EXPECT_EQ(keys.Records(), (std::vector<KeyRecord>{Key('A', KeyState::Pressed), Key('A', KeyState::Released),
-                                                      Key(OS::VK_DELETE, KeyState::Released)}));
-    EXPECT_EQ(characters.Records(), (std::vector<KeyRecord>{Key(127, KeyState::Pressed), Key(u'é', KeyState::Pressed)}));
+    EXPECT_EQ(keys.Records(),
+              (std::vector<KeyRecord>{Key('A', KeyState::Pressed), Key('A', KeyState::Released),
+                                      Key(OS::VK_DELETE, KeyState::Released)}));
+    EXPECT_EQ(characters.Records(),
+              (std::vector<KeyRecord>{Key(127, KeyState::Pressed), Key(u'é', KeyState::Pressed)}));
     // Key downs and WM_QUIT are not dispatched; everything else is.
     EXPECT_EQ(Dispatched({OS::WM_KEYDOWN, OS::WM_KEYUP, OS::WM_CHAR, OS::WM_QUIT, OS::WM_USER}),
               (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{OS::WM_KEYUP, 'A'},
@@ -145,7 +149,8 @@ TEST_F(InputManagerTest, PumpMessagesFeedsKeysAndCharactersAndDispatchesTheRest)
 
     // Delete's lone release shows once as Released.
     std::vector<KeyRecord> snapshot = memory.Snapshot();
-    EXPECT_EQ(snapshot, (std::vector<KeyRecord>{Key('A', KeyState::Clicked), Key(OS::VK_DELETE, KeyState::Released)}));
+    EXPECT_EQ(snapshot, (std::vector<KeyRecord>{Key('A', KeyState::Clicked),
+                                                Key(OS::VK_DELETE, KeyState::Released)}));
     EXPECT_TRUE(memory.Snapshot().empty());
 }
 
@@ -166,7 +171,8 @@ TEST_F(InputManagerTest, WindowMessagesCloseMoveTheCursorAndTypeCharacters)
     EXPECT_TRUE(manager.HandleWindowMessage(OS::WM_CHAR, u'\u20AC', 0));
     EXPECT_EQ(characters.Records(), (std::vector<KeyRecord>{Key(u'\u20AC', KeyState::Pressed)}));
 
-    for (std::uint32_t message : {OS::WM_KEYDOWN, OS::WM_KEYUP, OS::WM_LBUTTONDOWN, OS::WM_SIZE, OS::WM_PAINT})
+    for (std::uint32_t message :
+         {OS::WM_KEYDOWN, OS::WM_KEYUP, OS::WM_LBUTTONDOWN, OS::WM_SIZE, OS::WM_PAINT})
         EXPECT_FALSE(manager.HandleWindowMessage(message, 'A', 0)) << message;
     EXPECT_TRUE(keys.Records().empty());
 
@@ -188,7 +194,8 @@ TEST_F(InputManagerTest, EveryMessagePinsTheCursorCount)
                 OS::ShowCursor(true);
             manager.SetHideCursor(hide);
             manager.HandleWindowMessage(OS::WM_PAINT, 0, 0);
-            EXPECT_EQ(OS::CursorDisplayCount(), hide ? -1 : 0) << "hide " << hide << ", from " << start;
+            EXPECT_EQ(OS::CursorDisplayCount(), hide ? -1 : 0)
+                << "hide " << hide << ", from " << start;
         }
 }
 
@@ -206,11 +213,15 @@ TEST_F(InputManagerTest, ConfigureNamesTheStepThatFailed)
         {Call::Create, DeviceKind::Mouse, u"DirectInput8Create failed."},
         {Call::CreateDevice, DeviceKind::Mouse, u"DirectInput->CreateDevice failed (for mouse)."},
         {Call::SetDataFormat, DeviceKind::Mouse, u"Mouse->SetDataFormat failed."},
-        {Call::SetBufferSize, DeviceKind::Mouse, u"Mouse->SetProperty(DIPROP_BUFFERSIZE, ...) failed."},
+        {Call::SetBufferSize, DeviceKind::Mouse,
+         u"Mouse->SetProperty(DIPROP_BUFFERSIZE, ...) failed."},
         {Call::Acquire, DeviceKind::Mouse, u"Mouse->Acquire failed."},
-        {Call::CreateDevice, DeviceKind::Keyboard, u"DirectInput->CreateDevice failed (for keyboard)."},
-        {Call::SetDataFormat, DeviceKind::Keyboard, u"Keyboard->SetDataFormat failed (for keyboard)."},
-        {Call::SetBufferSize, DeviceKind::Keyboard, u"Keyboard->SetProperty(DIPROP_BUFFERSIZE, ...) failed."},
+        {Call::CreateDevice, DeviceKind::Keyboard,
+         u"DirectInput->CreateDevice failed (for keyboard)."},
+        {Call::SetDataFormat, DeviceKind::Keyboard,
+         u"Keyboard->SetDataFormat failed (for keyboard)."},
+        {Call::SetBufferSize, DeviceKind::Keyboard,
+         u"Keyboard->SetProperty(DIPROP_BUFFERSIZE, ...) failed."},
         {Call::Acquire, DeviceKind::Keyboard, u"Keyboard->Acquire failed."},
     };
     for (const Case& failing : cases)
@@ -233,7 +244,8 @@ TEST_F(InputManagerTest, ConfigureNamesTheStepThatFailed)
             EXPECT_EQ(owned->Inner()->GetMessage(), failing.message);
             ASSERT_NE(owned->Inner()->Inner(), nullptr);
             EXPECT_EQ(owned->Inner()->Inner()->GetMessage(),
-                      u"DXGetErrorDescription: «" + Direct::DescribeResult(Direct::Result::InvalidParam) + u"».");
+                      u"DXGetErrorDescription: «" +
+                          Direct::DescribeResult(Direct::Result::InvalidParam) + u"».");
             EXPECT_STREQ(owned->Inner()->Inner()->GetFile(), "No file info");
             EXPECT_EQ(owned->Inner()->GetLine(), 0);
         }
@@ -242,7 +254,8 @@ TEST_F(InputManagerTest, ConfigureNamesTheStepThatFailed)
 
     Collections::KeyValues settings("Input");
     manager.Configure(settings, window.get());
-    EXPECT_STREQ(settings.GetString("Mouse Mode", nullptr), "Foreground Nonexclusive") << "the default is stored";
+    EXPECT_STREQ(settings.GetString("Mouse Mode", nullptr), "Foreground Nonexclusive")
+        << "the default is stored";
     ASSERT_NE(manager.GetMouse(), nullptr);
     EXPECT_TRUE(manager.GetMouse()->IsAcquired());
 }
@@ -261,12 +274,14 @@ TEST_F(InputManagerTest, PollMouseTurnsItemsIntoMovementsAndNamedButtons)
         mouse.Add(Direct::MouseOffset::Button0 + button, button % 2 ? 0x81 : 0x7F);
     manager.PollMouse();
 
-    EXPECT_EQ(movements.Records(), (std::vector<CursorRecord>{{-4, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, -240, 0}}));
+    EXPECT_EQ(movements.Records(),
+              (std::vector<CursorRecord>{{-4, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, -240, 0}}));
     const char16_t* names[] = {u"Left button", u"Right button", u"Middle button", u"Button #4",
                                u"Button #5",   u"Button #6",    u"Button #7",     u"Button #8"};
     std::vector<KeyRecord> expected;
     for (std::uint16_t button = 0; button < 8; ++button)
-        expected.push_back(Key(button, button % 2 ? KeyState::Pressed : KeyState::Released, names[button]));
+        expected.push_back(
+            Key(button, button % 2 ? KeyState::Pressed : KeyState::Released, names[button]));
     std::vector<KeyRecord> received = buttons.Records();
     ASSERT_EQ(received.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index)
@@ -313,13 +328,16 @@ TEST_F(InputManagerTest, AFailedReadReacquiresAtMost128TimesWhileTheInputStaysLo
     };
     for (const Case& failing : cases)
     {
-        SCOPED_TRACE(std::to_string(std::uint32_t(failing.read)) + " / " + std::to_string(failing.acquireFailures));
+        SCOPED_TRACE(std::to_string(std::uint32_t(failing.read)) + " / " +
+                     std::to_string(failing.acquireFailures));
         manager.GetMouse()->Add(Direct::MouseOffset::X, 1);
-        Direct::InjectedFailure read(Direct::Call::GetDeviceData, Direct::DeviceKind::Mouse, failing.read, 1);
-        Direct::InjectedFailure lost(Direct::Call::Acquire, Direct::DeviceKind::Mouse, Result::InputLost,
-                                     failing.acquireFailures);
+        Direct::InjectedFailure read(Direct::Call::GetDeviceData, Direct::DeviceKind::Mouse,
+                                     failing.read, 1);
+        Direct::InjectedFailure lost(Direct::Call::Acquire, Direct::DeviceKind::Mouse,
+                                     Result::InputLost, failing.acquireFailures);
         // Counts the Acquire calls that come after the lost ones.
-        Direct::InjectedFailure succeeding(Direct::Call::Acquire, Direct::DeviceKind::Mouse, Result::Ok);
+        Direct::InjectedFailure succeeding(Direct::Call::Acquire, Direct::DeviceKind::Mouse,
+                                           Result::Ok);
         manager.PollMouse();
         EXPECT_EQ(lost.Fired() + succeeding.Fired(), failing.expectedAcquires);
         EXPECT_TRUE(movements.Records().empty());
@@ -358,10 +376,12 @@ TEST_F(InputManagerTest, APollerWaitsForMouseDataInsteadOfSpinning)
     EXPECT_FALSE(manager.WaitForMouseData(10000)) << "no mouse before Configure: no wait";
     Collections::KeyValues settings("Input");
     manager.Configure(settings, window.get());
-    std::thread producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        manager.GetMouse()->Add(Direct::MouseOffset::X, 1);
-    });
+    std::thread producer(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            manager.GetMouse()->Add(Direct::MouseOffset::X, 1);
+        });
     EXPECT_TRUE(manager.WaitForMouseData(10000));
     producer.join();
     EXPECT_TRUE(manager.WaitForMouseData(10000)) << "at once while the item is unread";
@@ -370,10 +390,12 @@ TEST_F(InputManagerTest, APollerWaitsForMouseDataInsteadOfSpinning)
     manager.GetMouse()->GetDeviceData(items, count);
 
     auto start = std::chrono::steady_clock::now();
-    std::thread waker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        manager.WakeMouseWaiters();
-    });
+    std::thread waker(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            manager.WakeMouseWaiters();
+        });
     EXPECT_FALSE(manager.WaitForMouseData(10000));
     waker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -3,9 +3,8 @@
 #include "platform/os/Video.h"
 #include "tests/platform/os/TestDisplay.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -113,20 +112,24 @@ TEST_F(MouseDevice, AWaitEndsWhenDataArriveWhenWokenOrWhenTheTimeRunsOut)
     Prepare(32);
     EXPECT_FALSE(mouse->WaitForData(20));
 
-    std::thread producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        mouse->Add(MouseOffset::Wheel, std::uint32_t(-WheelDelta));
-    });
+    std::thread producer(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            mouse->Add(MouseOffset::Wheel, std::uint32_t(-WheelDelta));
+        });
     EXPECT_TRUE(mouse->WaitForData(10000));
     producer.join();
     EXPECT_TRUE(mouse->WaitForData(10000)) << "returns at once while items are unread";
     Read(256, Result::Ok);
 
     auto start = std::chrono::steady_clock::now();
-    std::thread waker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        mouse->Wake();
-    });
+    std::thread waker(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            mouse->Wake();
+        });
     EXPECT_FALSE(mouse->WaitForData(10000));
     waker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -10,7 +10,6 @@
 #include "tests/platform/input/InputTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
@@ -169,21 +168,23 @@ TEST_P(KeyMemoryTable, SnapshotsFollowTheStateTable)
             snapshots.push_back(text);
         }
         else
-            Send(entry, Key(std::uint16_t(token[0]), token[1] == '+' ? KeyState::Pressed : KeyState::Released));
+            Send(entry, Key(std::uint16_t(token[0]),
+                            token[1] == '+' ? KeyState::Pressed : KeyState::Released));
     }
     EXPECT_EQ(snapshots, GetParam().snapshots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     InputGraph, KeyMemoryTable,
-    testing::Values(KeyScript{"Clicked", "A+ A- | |", {"A0", ""}},
-                    KeyScript{"HeldWithAutoRepeat", "A+ | A+ A+ | | A- | |", {"A4", "A3", "A3", "A5", ""}},
-                    KeyScript{"Repressed", "A+ | A- A+ | |", {"A4", "A1", "A3"}},
-                    KeyScript{"LoneRelease", "A- | |", {"A5", ""}},
-                    KeyScript{"ChangedDown", "A+ A- A+ | |", {"A6", "A3"}},
-                    KeyScript{"ChangedUp", "A+ A- A+ A- | |", {"A7", ""}},
-                    KeyScript{"ChangedUpFromHeld", "A+ | A- A+ A- | |", {"A4", "A7", ""}},
-                    KeyScript{"KeysKeepTheirOrder", "A+ B+ A- C- | |", {"A0 B4 C5", "B3"}}),
+    testing::Values(
+        KeyScript{"Clicked", "A+ A- | |", {"A0", ""}},
+        KeyScript{"HeldWithAutoRepeat", "A+ | A+ A+ | | A- | |", {"A4", "A3", "A3", "A5", ""}},
+        KeyScript{"Repressed", "A+ | A- A+ | |", {"A4", "A1", "A3"}},
+        KeyScript{"LoneRelease", "A- | |", {"A5", ""}},
+        KeyScript{"ChangedDown", "A+ A- A+ | |", {"A6", "A3"}},
+        KeyScript{"ChangedUp", "A+ A- A+ A- | |", {"A7", ""}},
+        KeyScript{"ChangedUpFromHeld", "A+ | A- A+ A- | |", {"A4", "A7", ""}},
+        KeyScript{"KeysKeepTheirOrder", "A+ B+ A- C- | |", {"A0 B4 C5", "B3"}}),
     [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
 
 TEST(InputGraph, PressedListGathersTheCodesOfDownsOnly)
@@ -222,7 +223,8 @@ TEST(InputGraph, CursorMemoriesKeepTheLastValueOrTheSumUntilTaken)
     EXPECT_EQ(position.Take(), (CursorRecord{30, 40, 0, 0}));
     EXPECT_EQ(position.Peek(), (CursorRecord{}));
 
-    for (CursorRecord step : {CursorRecord{3, 0, 0, 0}, CursorRecord{2, 0, 0, 0}, CursorRecord{0, 0, -120, 0}})
+    for (CursorRecord step :
+         {CursorRecord{3, 0, 0, 0}, CursorRecord{2, 0, 0, 0}, CursorRecord{0, 0, -120, 0}})
         entry.Accept(entry.InputB(), &step);
     EXPECT_EQ(movement.Peek(), (CursorRecord{5, 0, -120, 0}));
     EXPECT_EQ(movement.Take(), (CursorRecord{5, 0, -120, 0}));
