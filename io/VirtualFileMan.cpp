@@ -173,7 +173,11 @@ VirtualFileMan::Found VirtualFileMan::FindPacked(std::u16string_view path) const
 
 std::uint32_t VirtualFileMan::GetState(std::u16string_view path) const
 {
-    std::u16string normalised = Normalised(path);
+    return StateOfNormalised(Normalised(path));
+}
+
+std::uint32_t VirtualFileMan::StateOfNormalised(const std::u16string& normalised) const
+{
     std::uint32_t host = HostFileSystem::GetAttributes(normalised);
     if (host != FileState::Missing)
         return host;
@@ -191,7 +195,7 @@ bool VirtualFileMan::Exists(std::u16string_view path) const
 std::unique_ptr<IO::IFile> VirtualFileMan::Open(std::u16string_view path, std::int32_t flags)
 {
     std::u16string normalised = Normalised(path);
-    std::uint32_t state = GetState(normalised);
+    std::uint32_t state = StateOfNormalised(normalised);
 
     if (state & FileState::File)
     {

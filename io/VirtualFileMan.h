@@ -186,6 +186,7 @@ private:
         const MountedFolder::Element* element = nullptr;
     };
     Found FindPacked(std::u16string_view normalisedPath) const;
+    std::uint32_t StateOfNormalised(const std::u16string& normalisedPath) const;
 
     std::vector<std::unique_ptr<MountedFolder>> mounts;
 };
