@@ -19,10 +19,12 @@
 //     std::lock_guard<GPU::DeviceMutex> hold(device.Mutex());
 //
 // Present's frame-pacing wait happens when the presenting thread's outermost hold ends,
-// after the mutex is free.
+// after the mutex is free. Locks of the engine that a thread holding the device mutex
+// may wait for (the graphical manager's use lock) must be taken before the device
+// mutex, never inside it: the thread that resets the device needs the mutex too.
 //
-// Lost devices: ForceDeviceLost (a test hook; GL itself does not lose contexts here)
-// puts the device into the lost state of the original platform: Present reports
+// Lost devices: ForceDeviceLost (a test hook) puts the device into the lost state of
+// the original platform: Present reports
 // DeviceLost, drawing does nothing, TestCooperativeLevel answers DeviceLost and then
 // DeviceNotReset, and Reset brings the device back. A GPU reset reported by the driver
 // loses the device the same way. Reset refuses to run while default-pool objects are

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -16,6 +17,8 @@ namespace
 {
 
 constexpr std::uint32_t SmallestModeSide = 500;
+
+std::atomic<std::uint32_t> adapterCopies{0};
 
 // What the GL driver offers, learnt once per process.
 struct DriverInfo
@@ -155,7 +158,18 @@ std::unique_ptr<Direct3D> Direct3D::Create(std::u16string* error)
             adapter.current = ToDisplayMode(current);
         direct3D->adapters.push_back(adapter);
     }
+    for (std::uint32_t copy = 1; copy <= adapterCopies.load(); ++copy)
+    {
+        Adapter adapter = direct3D->adapters.front();
+        adapter.identifier.description += " (copy " + std::to_string(copy) + ")";
+        direct3D->adapters.push_back(adapter);
+    }
     return direct3D;
+}
+
+void Direct3D::SetAdapterCopiesForTesting(std::uint32_t count)
+{
+    adapterCopies = count;
 }
 
 std::uint32_t Direct3D::GetAdapterCount() const

@@ -25,6 +25,11 @@ public:
     // can be made.
     static std::unique_ptr<Direct3D> Create(std::u16string* error = nullptr);
 
+    // Test hook: Direct3D objects made from now on offer `count` more adapters after the
+    // displays' own, copies of the first named "<renderer> (copy <n>)", so that moving a
+    // device to another adapter can be tested on a machine with one display.
+    static void SetAdapterCopiesForTesting(std::uint32_t count);
+
     std::uint32_t GetAdapterCount() const;
     Result GetAdapterIdentifier(std::uint32_t adapter, AdapterIdentifier& identifier) const;
     // Modes of at least 500 × 500 in the given format (X8R8G8B8 or A8R8G8B8), in the
