@@ -171,38 +171,55 @@ TEST_F(Pacing, DefaultIntervalHoldsFramesToTheRefreshRate)
 
 TEST_F(Pacing, WaitHappensAfterTheMutexIsFree)
 {
-    std::mutex lock;
-    std::condition_variable signal;
-    bool presented = false;
-    Clock::time_point loaderHadMutex{};
-    Clock::time_point renderLeftFrame{};
-
-    std::thread loader(
-        [&]
-        {
-            std::unique_lock<std::mutex> wait(lock);
-            signal.wait(wait, [&] { return presented; });
-            wait.unlock();
-            Hold hold(device->Mutex());
-            loaderHadMutex = Clock::now();
-        });
-
-    Frame(); // starts the pacer's grid
+    // A loader that asks for the mutex while the render thread sits in its pacing wait
+    // gets it at once, well before the render thread comes out of the wait. Were the wait
+    // inside the hold, the loader would get the mutex only as the wait ended. A loader
+    // that the scheduler wakes too late to ask during the wait proves nothing either way,
+    // so such a round is run again.
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    int conclusiveRounds = 0;
+    for (int round = 0; round < 20 && conclusiveRounds < 3; ++round)
     {
-        Hold hold(device->Mutex());
-        ASSERT_OK(device->BeginScene());
-        ASSERT_OK(device->EndScene());
-        ASSERT_OK(device->Present()); // comes early: its wait is due when the hold ends
+        std::mutex lock;
+        std::condition_variable signal;
+        bool presented = false;
+        Clock::time_point loaderAsked{};
+        Clock::time_point loaderHadMutex{};
+        Clock::time_point renderLeftFrame{};
+
+        std::thread loader(
+            [&]
+            {
+                std::unique_lock<std::mutex> wait(lock);
+                signal.wait(wait, [&] { return presented; });
+                wait.unlock();
+                loaderAsked = Clock::now();
+                Hold hold(device->Mutex());
+                loaderHadMutex = Clock::now();
+            });
+
+        Frame(); // starts the pacer's grid
         {
-            std::lock_guard<std::mutex> guard(lock);
-            presented = true;
+            Hold hold(device->Mutex());
+            ASSERT_OK(device->BeginScene());
+            ASSERT_OK(device->EndScene());
+            ASSERT_OK(device->Present()); // comes early: its wait is due when the hold ends
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                presented = true;
+            }
+            signal.notify_one();
         }
-        signal.notify_one();
+        renderLeftFrame = Clock::now();
+        loader.join();
+
+        if (Milliseconds(renderLeftFrame - loaderAsked).count() < 5.0)
+            continue; // the loader asked too late to tell anything
+        ++conclusiveRounds;
+        EXPECT_GT(Milliseconds(renderLeftFrame - loaderHadMutex).count(), 2.0)
+            << "the loader only got the mutex as the render thread's pacing wait ended";
     }
-    renderLeftFrame = Clock::now();
-    loader.join();
-    EXPECT_LT(loaderHadMutex, renderLeftFrame)
-        << "the loader only got the mutex after the render thread's pacing wait";
+    EXPECT_GT(conclusiveRounds, 0) << "the loader never asked during a pacing wait";
 }
 
 } // namespace
