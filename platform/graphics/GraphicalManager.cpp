@@ -43,8 +43,8 @@ namespace
 constexpr std::int32_t DefaultWindowWidth = 1024;
 constexpr std::int32_t DefaultWindowHeight = 768;
 constexpr std::uint32_t MaxMultisampleType = 16;
-// How long a resource that cannot take the device lock pauses while settings are being
-// applied, before its load step reports that it has to run again.
+// How long a resource that cannot take the device lock waits for it maybe to come free,
+// before its load step reports that it has to run again.
 constexpr std::chrono::milliseconds CreationRetryPause{5};
 // The wait for unloads wakes on every load-state change of a GPU resource; this bound is
 // only a safety net.
@@ -446,7 +446,7 @@ GraphicalManager::Parameters GraphicalManager::ReadParameters()
 
 void GraphicalManager::ApplySettings()
 {
-    Threads::Guard deviceGuard(deviceLock);
+    deviceLock.Enter();
     {
         // Claim the device: new users wait from now on; wait for the current ones.
         std::unique_lock<std::mutex> useGuard(useLock);
@@ -454,20 +454,32 @@ void GraphicalManager::ApplySettings()
         applyingThread = std::this_thread::get_id();
         useChanged.wait(useGuard, [this] { return useCount == 0; });
     }
-    struct Unclaim
-    {
-        GraphicalManager& manager;
-        ~Unclaim()
+    // The device lock goes before the claim: a resource that waited for the claim to end
+    // finds the lock free when it tries again.
+    auto release = [this] {
+        deviceLock.Leave();
         {
-            {
-                std::lock_guard<std::mutex> useGuard(manager.useLock);
-                manager.applying = false;
-                manager.applyingThread = std::thread::id();
-            }
-            manager.useChanged.notify_all();
+            std::lock_guard<std::mutex> useGuard(useLock);
+            applying = false;
+            applyingThread = std::thread::id();
+            ++deviceLockReleases;
         }
-    } unclaim{*this};
+        useChanged.notify_all();
+    };
+    try
+    {
+        ApplyClaimedSettings();
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+    release();
+}
 
+void GraphicalManager::ApplyClaimedSettings()
+{
     Parameters parameters = ReadParameters();
     window->SetTitle(parameters.title);
     fullScreen = parameters.fullScreen;
@@ -893,17 +905,29 @@ void GraphicalManager::EndDeviceUse()
 
 bool GraphicalManager::TryEnterDeviceLock()
 {
+    std::uint64_t seen;
+    {
+        std::lock_guard<std::mutex> guard(useLock);
+        seen = deviceLockReleases;
+    }
     if (deviceLock.TryEnter())
         return true;
+    // Whoever holds the lock (ApplySettings, or another resource creating its object)
+    // is let finish before the load step reports that it has to run again, so retries
+    // do not spin; the bound keeps a worker from waiting out a whole settings change.
     std::unique_lock<std::mutex> guard(useLock);
-    if (applying)
-        useChanged.wait_for(guard, CreationRetryPause, [this] { return !applying; });
+    useChanged.wait_for(guard, CreationRetryPause, [&] { return deviceLockReleases != seen; });
     return false;
 }
 
 void GraphicalManager::LeaveDeviceLock()
 {
     deviceLock.Leave();
+    {
+        std::lock_guard<std::mutex> guard(useLock);
+        ++deviceLockReleases;
+    }
+    useChanged.notify_all();
 }
 
 void GraphicalManager::RegisterDeviceResource(Resource* resource)

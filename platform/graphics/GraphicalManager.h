@@ -129,9 +129,9 @@ public:
     // A layout whose device declaration exists (released before a re-creation).
     void RegisterDeclaration(VertexDeclaration* layout);
 
-    // For GPU resources creating their device objects: takes the device lock without
-    // waiting for it. When settings are being applied it first pauses a few milliseconds
-    // (or until they are applied), so a load that is retried does not spin meanwhile.
+    // For GPU resources creating their device objects: takes the device lock if it is
+    // free. When it is not, waits a few milliseconds at most for its holder to leave it
+    // and returns false, so that a load step that is retried does not spin.
     bool TryEnterDeviceLock();
     void LeaveDeviceLock();
     // A resource that is about to be deleted leaves the work lists of ApplySettings.
@@ -178,6 +178,8 @@ private:
     void CreateWindow();
     void FillAdapters();
     Parameters ReadParameters();
+    // ApplySettings' work, with the device lock and the claim on the device held.
+    void ApplyClaimedSettings();
     void CreateDevice(const Parameters& parameters);
     void ResetDevice(Parameters& parameters);
     void RecreateDevice(const Parameters& parameters);
@@ -206,13 +208,14 @@ private:
     std::unique_ptr<GPU::Device> device;
     std::atomic<std::int32_t> lostState{0};
 
-    // The use count, and ApplySettings' claim on the device.
+    // The use count, ApplySettings' claim on the device, and the device lock's releases.
     std::mutex useLock;
     std::condition_variable useChanged;
     std::vector<std::pair<std::thread::id, int>> users; // threads inside a use, with depth
     int useCount = 0;
     bool applying = false;
     std::thread::id applyingThread;
+    std::uint64_t deviceLockReleases = 0; // for resources waiting for the device lock
 
     Threads::CriticalSection deviceLock;
 
