@@ -6,17 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Korvane::IO
 {
 
-namespace
-{
-
-std::uint32_t ClampSize(off_t size)
+std::uint32_t HostFileSystem::ClampSize(long long size)
 {
     if (size < 0)
         return 0;
@@ -24,8 +20,6 @@ std::uint32_t ClampSize(off_t size)
         return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(size);
 }
-
-} // namespace
 
 std::string HostFileSystem::ToHostPath(std::u16string_view path)
 {
@@ -63,38 +57,6 @@ bool HostFileSystem::DeleteFile(std::u16string_view path)
 bool HostFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to)
 {
     return std::rename(ToHostPath(from).c_str(), ToHostPath(to).c_str()) == 0;
-}
-
-HostFolderSearch::HostFolderSearch(std::u16string_view folderPath)
-    : hostPath(HostFileSystem::ToHostPath(folderPath))
-{
-    directory = ::opendir(hostPath.c_str());
-}
-
-HostFolderSearch::~HostFolderSearch()
-{
-    if (directory)
-        ::closedir(static_cast<DIR*>(directory));
-}
-
-bool HostFolderSearch::Next(Entry& entry)
-{
-    if (!directory)
-        return false;
-    DIR* handle = static_cast<DIR*>(directory);
-    while (const dirent* found = ::readdir(handle))
-    {
-        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
-            continue;
-        struct stat status;
-        if (::fstatat(::dirfd(handle), found->d_name, &status, 0) != 0)
-            continue; // vanished since it was listed, or a dangling link
-        entry.name = Strings::FromUtf8(found->d_name);
-        entry.isFolder = S_ISDIR(status.st_mode);
-        entry.size = entry.isFolder ? 0 : ClampSize(status.st_size);
-        return true;
-    }
-    return false;
 }
 
 } // namespace Korvane::IO

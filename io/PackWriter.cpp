@@ -2,6 +2,7 @@
 
 #include "io/Exception.h"
 #include "io/HostFileSystem.h"
+#include "io/HostFolderSearch.h"
 #include "io/PackFormat.h"
 #include "io/PhysFile.h"
 

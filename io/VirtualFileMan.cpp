@@ -4,6 +4,7 @@
 #include "core/strings/String.h"
 #include "io/Exception.h"
 #include "io/HostFileSystem.h"
+#include "io/HostFolderSearch.h"
 #include "io/PackDirectoryReader.h"
 #include "io/PackFormat.h"
 #include "io/PackWriter.h"

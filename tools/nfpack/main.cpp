@@ -27,22 +27,21 @@ int Usage()
     return 2;
 }
 
-// Splits "a/b/name/" into the folder "a/b" (or ".") and "name".
-void SplitPath(std::string path, std::string& folder, std::string& name)
+// "a/b/name/" as the folder "a/b" (or ".") and the name "name".
+struct FolderAndName
+{
+    std::string folder;
+    std::string name;
+};
+
+FolderAndName SplitPath(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-    {
-        folder = ".";
-        name = path;
-    }
-    else
-    {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
+        return {std::string(1, '.'), path};
+    return {slash == 0 ? std::string(1, '/') : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 bool EnterFolder(const std::string& folder)
@@ -74,8 +73,7 @@ void PrintFolder(const VirtualFileMan::MountedFolder::Folder& folder, int depth)
 
 int Pack(const std::string& argument)
 {
-    std::string folder, name;
-    SplitPath(argument, folder, name);
+    auto [folder, name] = SplitPath(argument);
     if (name == "." || name == ".." || name.empty() || name == "/")
     {
         std::fputs("Cannot pack root folder.\n", stderr);
@@ -91,14 +89,13 @@ int Pack(const std::string& argument)
     }
     VirtualFileMan files;
     files.Pack(path);
-    std::printf("%s.nfpacked\n", argument.c_str());
+    std::printf("%s%s.nfpacked\n", folder == "." ? "" : (folder + "/").c_str(), name.c_str());
     return 0;
 }
 
 int List(const std::string& argument)
 {
-    std::string folder, name;
-    SplitPath(argument, folder, name);
+    auto [folder, name] = SplitPath(argument);
     if (!EnterFolder(folder))
         return 1;
     VirtualFileMan files;
