@@ -33,6 +33,10 @@ public:
         return state != 0 && state != 3;
     }
     Korvane::Threads::CriticalSection& TimedLock() { return timedLock; }
+    // The schedule, for diagnostics (read it under the environment's timed-list lock
+    // when elements may be scheduled meanwhile).
+    std::uint32_t GetDueTime() const { return dueTime; }
+    std::int32_t GetPeriod() const { return period; }
 
 private:
     friend class Environment;

@@ -1,0 +1,138 @@
+// The frame cycle on a real window and device: the framework's startup task starts the
+// Update -> Render and HandleInput chains, frames clear the screen with the render
+// colours, and a close request winds the cycle down once every render interface is
+// ready, posting Quit.
+
+#include "core/Root.h"
+#include "core/collections/KeyValues.h"
+#include "core/tasks/TaskManager.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "platform/gpu/Device.h"
+#include "tests/platform/os/TestDisplay.h"
+#include "toolbox/core/Environment.h"
+#include "toolbox/core/tasks/Startup.h"
+#include "toolbox/tools/IRenderInterface.h"
+#include "toolbox/tools/RenderColours.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using Korvane::Core::Root;
+using Toolbox::Core::Environment;
+
+namespace
+{
+
+bool Eventually(const std::function<bool()>& condition)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Stands in for a world: drawn each frame, ready to close only when asked often enough.
+class WorldLike : public Toolbox::Tools::IRenderInterface
+{
+public:
+    explicit WorldLike(int readyAtAsk) : readyAtAsk(readyAtAsk) {}
+    void Render() override { ++renders; }
+    bool ReadyToClose() override { return ++asks >= readyAtAsk; }
+
+    std::atomic<int> renders{0};
+    std::atomic<int> asks{0};
+
+private:
+    int readyAtAsk;
+};
+
+class FrameCycle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Korvane::OS::Testing::UseTestDisplay();
+        Root::Get()->CreateTaskManager(4);
+        Korvane::Collections::KeyValues settings("Graphical");
+        settings.SetInt("Resolution/Window Width", 40);
+        settings.SetInt("Resolution/Window Height", 30);
+        graphics = std::make_unique<Korvane::Graphical::GraphicalManager>(settings);
+        Root::Get()->SetGraphics(graphics.get());
+    }
+
+    void TearDown() override
+    {
+        Tasks().Drain();
+        delete Environment::Current();
+        graphics.reset();
+        Root::Get()->SetGraphics(nullptr);
+        Tasks().StopThreads();
+    }
+
+    Korvane::Core::TaskManager& Tasks() { return *Root::Get()->GetTaskManager(); }
+
+    std::uint32_t BackBufferPixel()
+    {
+        Korvane::GPU::Image image;
+        EXPECT_EQ(graphics->GetDevice()->ReadBackBuffer(image), Korvane::GPU::Result::Ok);
+        return image.pixels.empty() ? 0 : image.Pixel(20, 15);
+    }
+
+    std::unique_ptr<Korvane::Graphical::GraphicalManager> graphics;
+};
+
+TEST_F(FrameCycle, FramesRunUntilEveryRenderInterfaceIsReadyAndThenQuitIsPosted)
+{
+    Tasks().Add(new Toolbox::Core::Tasks::Startup(), nullptr, true);
+    ASSERT_TRUE(Eventually([] { return Environment::Current() && Environment::Current()->GetFramesPresented() >= 3; }));
+    Environment* environment = Environment::Current();
+    ASSERT_NE(environment->GetRenderColours(), nullptr);
+    EXPECT_EQ(environment->GetRenderColours()->GetColour(), 0u) << "the framework's changing colour";
+    // With nothing registered a frame is the render colours' clear: red stays at AA.
+    EXPECT_EQ(BackBufferPixel() & 0x00FF0000u, 0x00AA0000u);
+    EXPECT_GT(environment->GetFirstFrameTime(), 0u);
+
+    WorldLike world(3);
+    environment->AddRenderInterface(&world);
+    ASSERT_TRUE(Eventually([&] { return world.renders.load() >= 2; }));
+    EXPECT_EQ(world.asks.load(), 0) << "asked only while closing";
+
+    int rendersBeforeClose = world.renders.load();
+    Root::Get()->CloseRequested().Post();
+    EXPECT_TRUE(environment->IsClosing());
+    // Frames go on until the element is ready to close; then the next Update posts Quit.
+    ASSERT_TRUE(Eventually([&] { return !Tasks().IsRunning(); }));
+    EXPECT_EQ(world.asks.load(), 3);
+    EXPECT_GE(world.renders.load(), rendersBeforeClose + 2) << "drawn while not ready";
+    EXPECT_EQ(environment->RenderInterfaceCount(), 0u);
+
+    // Shutdown is what is left, and both chains have ended.
+    Tasks().Drain();
+    EXPECT_EQ(Tasks().PendingCount(), 0u);
+}
+
+TEST_F(FrameCycle, WithNothingToWaitForTheCloseRequestEndsTheCycleAtTheNextUpdate)
+{
+    Tasks().Add(new Toolbox::Core::Tasks::Startup(), nullptr, true);
+    ASSERT_TRUE(Eventually([] { return Environment::Current() && Environment::Current()->GetFramesPresented() >= 1; }));
+    Environment::Current()->SetRenderColours(std::make_unique<Toolbox::Tools::RenderColours>(0xFF336699));
+    std::uint64_t seen = Environment::Current()->GetFramesPresented();
+    ASSERT_TRUE(Eventually([&] { return Environment::Current()->GetFramesPresented() >= seen + 2; }));
+    EXPECT_EQ(BackBufferPixel(), 0xFF336699u);
+
+    Root::Get()->CloseRequested().Post();
+    ASSERT_TRUE(Eventually([&] { return !Tasks().IsRunning(); }));
+    Tasks().Drain();
+    EXPECT_EQ(Tasks().PendingCount(), 0u);
+}
+
+} // namespace
