@@ -144,6 +144,11 @@ struct KeyScript
     std::vector<std::string> snapshots;
 };
 
+void PrintTo(const KeyScript& script, std::ostream* out)
+{
+    *out << script.events;
+}
+
 class KeyMemoryTable : public testing::TestWithParam<KeyScript>
 {
 };
