@@ -175,6 +175,7 @@ void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
         if (found == queue.end())
             return;
         queue.erase(found);
+        queuedById.erase(task->Id());
         Enqueue(task, group, false);
     }
     workChanged.notify_all();
@@ -199,15 +200,8 @@ void TaskManager::Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool i
         }
     }
     queue.insert(position, Entry{task, group, stamp, immediate});
+    queuedById[task->Id()] = task;
     queueLength.store(queue.size(), std::memory_order_relaxed);
-}
-
-std::ptrdiff_t TaskManager::FindQueued(std::uint32_t taskId) const
-{
-    for (std::size_t index = 0; index < queue.size(); ++index)
-        if (queue[index].task->Id() == taskId)
-            return std::ptrdiff_t(index);
-    return -1;
 }
 
 bool TaskManager::IsRunningTask(std::uint32_t taskId) const
@@ -216,25 +210,23 @@ bool TaskManager::IsRunningTask(std::uint32_t taskId) const
                        [&](const Tasks::Task* task) { return task->Id() == taskId; });
 }
 
-std::ptrdiff_t TaskManager::Resolve(std::size_t index, std::vector<std::uint32_t>& visiting)
+Tasks::Task* TaskManager::Resolve(Tasks::Task* task, std::vector<std::uint32_t>& visiting)
 {
-    Tasks::Task* task = queue[index].task;
     std::vector<std::uint32_t>& waitList = task->waitList;
     if (waitList.empty())
-        return std::ptrdiff_t(index);
+        return task;
     // Tasks that wait for each other in a circle can never run; the walk stops at a task
     // already on the path instead of recursing without end.
     if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
-        return -1;
+        return nullptr;
     visiting.push_back(task->Id());
     for (std::size_t position = 0; position < waitList.size();)
     {
         std::uint32_t waitedFor = waitList[position];
-        std::ptrdiff_t queued = FindQueued(waitedFor);
-        if (queued >= 0)
+        auto queued = queuedById.find(waitedFor);
+        if (queued != queuedById.end())
         {
-            std::ptrdiff_t resolved = Resolve(std::size_t(queued), visiting);
-            if (resolved >= 0)
+            if (Tasks::Task* resolved = Resolve(queued->second, visiting))
             {
                 visiting.pop_back();
                 return resolved;
@@ -250,7 +242,7 @@ std::ptrdiff_t TaskManager::Resolve(std::size_t index, std::vector<std::uint32_t
         }
     }
     visiting.pop_back();
-    return -1;
+    return nullptr;
 }
 
 void TaskManager::RunOne()
@@ -283,23 +275,29 @@ void TaskManager::RunOne()
     }
 
     std::uint32_t now = clock.load();
-    std::ptrdiff_t chosen = -1;
+    Tasks::Task* chosen = nullptr;
+    std::size_t chosenIndex = 0;
     std::vector<std::uint32_t> visiting;
     waitListsShrank = false;
     for (std::size_t index = 0; index < queue.size(); ++index)
     {
         if (!queue[index].immediate && StampBefore(now, queue[index].stamp))
             break;
-        std::ptrdiff_t resolved = Resolve(index, visiting);
-        if (resolved < 0)
+        Tasks::Task* resolved = Resolve(queue[index].task, visiting);
+        if (!resolved)
             continue;
-        Tasks::PriorityGroup* group = queue[std::size_t(resolved)].group;
-        if (group && !group->TryTake())
+        // (A task's group is the group of its queue entry.)
+        if (resolved->group && !resolved->group->TryTake())
             continue;
         chosen = resolved;
+        chosenIndex = index;
+        if (queue[index].task != chosen) // a task it waits for, elsewhere in the queue
+            chosenIndex = std::size_t(std::find_if(queue.begin(), queue.end(),
+                                                   [&](const Entry& entry) { return entry.task == chosen; }) -
+                                      queue.begin());
         break;
     }
-    if (chosen < 0)
+    if (!chosen)
     {
         // A wait list that lost finished ids makes its task runnable on the next step:
         // no reason to wait for a signal that has already come.
@@ -315,8 +313,9 @@ void TaskManager::RunOne()
         return;
     }
 
-    Entry entry = queue[std::size_t(chosen)];
-    queue.erase(queue.begin() + chosen);
+    Entry entry = queue[chosenIndex];
+    queue.erase(queue.begin() + std::ptrdiff_t(chosenIndex));
+    queuedById.erase(entry.task->Id());
     queueLength.store(queue.size(), std::memory_order_relaxed);
     runningTasks.push_back(entry.task);
     ++progress;

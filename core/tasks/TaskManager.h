@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Korvane::Debug
@@ -125,9 +126,9 @@ private:
 
     void RefreshClock();
     void Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate);
-    // The index of the entry to run for entry `index`, or -1.
-    std::ptrdiff_t Resolve(std::size_t index, std::vector<std::uint32_t>& visiting);
-    std::ptrdiff_t FindQueued(std::uint32_t taskId) const;
+    // The task to run for a queued task: itself, or a queued task it waits for; null
+    // when neither can run yet.
+    Tasks::Task* Resolve(Tasks::Task* task, std::vector<std::uint32_t>& visiting);
     bool IsRunningTask(std::uint32_t taskId) const;
     void Finish(Tasks::Task* task);
     void SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard);
@@ -140,6 +141,7 @@ private:
     std::condition_variable workChanged;  // a task was queued, finished or requeued
     std::condition_variable taskFinished; // for the drain, which waits on running tasks
     std::deque<Entry> queue; // taken mostly at the front, added mostly at the back
+    std::unordered_map<std::uint32_t, Tasks::Task*> queuedById; // the queue's tasks by id
     std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
     int sleepers = 0;                        // threads waiting on workChanged
     bool stopping = false;                   // StopThreads is waiting for the workers
