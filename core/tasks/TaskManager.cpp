@@ -26,9 +26,12 @@ constexpr std::chrono::milliseconds IdleWaitLimit{50};
 // before it sleeps. Waking a sleeping thread costs far more than that, and a thread that
 // was idle before does not spin at all.
 constexpr int BusyRechecks = 64;
-
-constexpr std::chrono::milliseconds StopGrace{1000};
 thread_local bool ranTaskLastStep = false;
+
+// StopThreads waits at least this long for each worker, so a worker that is merely
+// between steps on a loaded machine is not reported stuck after a stuck one has used up
+// the limit.
+constexpr std::chrono::milliseconds StopGrace{1000};
 
 std::u16string FormatId(std::uint32_t id)
 {
@@ -499,8 +502,6 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
     for (auto& worker : workers)
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        // Every worker gets a moment of its own: on a loaded machine one that is only
-        // between steps may need it after a stuck one has used up the limit.
         if (worker->Stop(unbounded ? limit : std::max(left, StopGrace)))
             continue;
         stuck += u"  worker thread " + FormatId(worker->ThreadId()) + u" is still inside a task\n";
