@@ -100,6 +100,23 @@ std::uint32_t PhysFile::Read(void* buffer, std::uint32_t count)
     FlushBuffer();
     if (std::uint64_t(position) + count > size)
         throw new FileException(*this, u"Reading beyond end of file.");
+    if (!CanWrite())
+    {
+        // A read-only file reads at its position directly: one host call, no seek and no
+        // copy through the stream's buffer (packed files are read this way).
+        auto* bytes = static_cast<std::uint8_t*>(buffer);
+        std::uint32_t done = 0;
+        while (done < count)
+        {
+            ssize_t got =
+                ::pread(::fileno(stream), bytes + done, count - done, off_t(position) + done);
+            if (got <= 0)
+                throw new FileException(*this, u"Reading beyond end of file.");
+            done += std::uint32_t(got);
+        }
+        position += count;
+        return count;
+    }
     PlaceStream(false);
     std::size_t got = std::fread(buffer, 1, count, stream);
     if (got != count)
