@@ -7,7 +7,10 @@
 #     clear_colour.sh <corvelle> <close_window>
 set -euo pipefail
 
-if [ -z "${DISPLAY:-}" ]; then
+# An X server of its own: the game's window must neither take the focus from other
+# end-to-end tests on a shared display nor be covered by their windows.
+if [ -z "${CLEAR_COLOUR_OWN_DISPLAY:-}" ]; then
+  export CLEAR_COLOUR_OWN_DISPLAY=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
