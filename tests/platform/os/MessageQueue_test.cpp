@@ -84,11 +84,18 @@ TEST_F(MessageQueueTest, WaitEndsOnWakeOrPostFromAnotherThreadAndTimesOutWhenIdl
 {
     Window window(u"Waiting", 64, 64);
     window.Show();
+    // The X server may still deliver the new window's own events (exposure, focus) for a
+    // while: drain until a wait of 30 ms finds the queue idle.
     Message message;
-    while (MessageQueue::Peek(message))
+    bool timedOut = false;
+    for (int round = 0; round < 50 && !timedOut; ++round)
     {
+        while (MessageQueue::Peek(message))
+        {
+        }
+        timedOut = !MessageQueue::Wait(30);
     }
-    EXPECT_FALSE(MessageQueue::Wait(30));
+    EXPECT_TRUE(timedOut) << "the queue never fell idle";
 
     for (bool post : {false, true})
     {
