@@ -619,6 +619,10 @@ void GraphicalManager::ReloadAfterDevice()
 
 void GraphicalManager::ReleaseDeclarations()
 {
+    // The device mutex before the list's lock, as when a frame binds a layout.
+    std::unique_lock<GPU::DeviceMutex> hold;
+    if (device)
+        hold = std::unique_lock<GPU::DeviceMutex>(device->Mutex());
     Threads::Guard guard(deviceListLock);
     for (VertexDeclaration* layout : declarations)
         layout->ReleaseDeviceDeclaration();
@@ -851,6 +855,7 @@ void GraphicalManager::SetStreamSource(VertexBuffer* buffer, std::uint32_t strid
 void GraphicalManager::SetVertexDeclaration(VertexDeclaration& layout)
 {
     KORVANE_ASSERT(device);
+    std::lock_guard<GPU::DeviceMutex> hold(device->Mutex());
     Threads::Guard guard(deviceListLock);
     if (!layout.GetDeviceDeclaration())
     {

@@ -20,7 +20,8 @@
 //   users wait while ApplySettings runs; ApplySettings starts once every user has left.
 // - The reset list, the device list (with the vertex declarations) and the two work lists
 //   of ApplySettings each have their own lock. Lock order: settings lock, device lock,
-//   a list lock, the work-list lock, a resource's lock.
+//   a list lock, the work-list lock, a resource's lock; the device's own mutex comes
+//   before the device-list lock (a frame binds layouts while it holds the mutex).
 //
 // The window's messages go to the message handler (the input manager's); a message it
 // does not handle gets the window's default procedure.

@@ -157,22 +157,14 @@ void Environment::RunTimedUpdates()
         }
         updatingElement = element;
         // The update may schedule and unschedule elements, itself included: it runs
-        // without the list's lock, under the element's own.
-        element->timedLock.Enter();
+        // under the element's own lock without the list's. The two are never held
+        // together, so code that holds an element's lock may schedule it at any time.
         guard.unlock();
-        try
         {
+            Guard elementGuard(element->timedLock);
             element->TimedUpdate();
         }
-        catch (...)
-        {
-            guard.lock();
-            element->timedLock.Leave();
-            updatingElement = nullptr;
-            throw;
-        }
         guard.lock();
-        element->timedLock.Leave();
         updatingElement = nullptr;
 
         auto listed = std::find(timedElements.begin(), timedElements.end(), element);

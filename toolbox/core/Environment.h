@@ -18,7 +18,8 @@
 // of the render-interface list, so elements join or leave only between frames. The
 // timed-list lock guards the timed list and every element's schedule; removing an
 // element also takes the second timed-list lock. An element's update runs under its own
-// lock with the timed-list lock released.
+// lock with the timed-list lock released; the walk never holds both, so code holding an
+// element's lock may schedule elements.
 
 #include "core/events/Listener.h"
 #include "core/tasks/PriorityGroup.h"

@@ -2,7 +2,9 @@
 // Something the environment updates at a period: menus, entities, the game's menu
 // manager. The environment's walk (Environment::RunTimedUpdates) calls TimedUpdate when
 // the element is active and due, holding the element's own lock and not the list's, so
-// the update may schedule or unschedule elements, itself included.
+// the update may schedule or unschedule elements, itself included. The walk still holds
+// the element's lock when the update returns: an element that takes itself off the list
+// must not delete itself inside its update.
 //
 // The schedule (due time, period) belongs to the environment: it is read and written
 // only under the environment's timed-list lock.

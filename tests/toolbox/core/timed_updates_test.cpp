@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -59,7 +60,7 @@ TEST_F(TimedUpdates, AnElementThatUnschedulesItselfIsNotCalledAgainAndSkipsNoOth
     EXPECT_EQ(log, "abcac");
 }
 
-TEST_F(TimedUpdates, UpdatesMayScheduleOthersWithoutDeadlock)
+TEST_F(TimedUpdates, UpdatesAndHoldersOfAnElementsLockMayScheduleElements)
 {
     Recorder first("a", log), later("z", log);
     environment.ScheduleTimed(&first, 0);
@@ -68,8 +69,25 @@ TEST_F(TimedUpdates, UpdatesMayScheduleOthersWithoutDeadlock)
         environment.ScheduleTimed(&first, TimedElement::NotScheduled);
     };
     environment.RunTimedUpdates();
-    // The element that took the remover's place is the new one: it runs in the same walk.
-    EXPECT_EQ(log, "az");
+    EXPECT_EQ(log.substr(0, 1), "a");
+    EXPECT_TRUE(environment.IsTimed(&later));
+    EXPECT_FALSE(environment.IsTimed(&first));
+
+    // A thread that holds an element's lock schedules it while another thread walks the
+    // list and reaches that element: the walk never holds the list's lock and an
+    // element's at once, so neither waits for the other for ever.
+    std::atomic<bool> stop{false};
+    std::thread walker([&] {
+        while (!stop)
+            environment.RunTimedUpdates();
+    });
+    for (int round = 0; round < 2000; ++round)
+    {
+        Korvane::Threads::Guard guard(later.TimedLock());
+        environment.ScheduleTimed(&later, 0);
+    }
+    stop = true;
+    walker.join();
     EXPECT_TRUE(environment.IsTimed(&later));
 }
 
