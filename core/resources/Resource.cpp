@@ -272,48 +272,42 @@ void Resource::FinishUnloadStep(Tasks::Task* task, std::int32_t result, Debug::E
     AfterStep();
 }
 
-void Resource::ResourceLoadTask::Step()
+void Resource::RunStep(Tasks::Task* task, bool loading)
 {
-    Resource* target = resource;
     {
-        Threads::Guard guard(target->lock);
-        target->pendingTask = nullptr;
+        Threads::Guard guard(lock);
+        pendingTask = nullptr;
     }
     std::int32_t result = 0;
     Debug::Exception* caught = nullptr;
     try
     {
-        result = target->LoadStep(this);
+        result = loading ? LoadStep(task) : UnloadStep(task);
         if (result == 0)
-            target->OnStepDone();
+            OnStepDone();
     }
     catch (Debug::Exception* exception)
     {
         caught = exception;
     }
-    ChangingState([&] { target->FinishLoadStep(this, result, caught); });
+    ChangingState(
+        [&]
+        {
+            if (loading)
+                FinishLoadStep(task, result, caught);
+            else
+                FinishUnloadStep(task, result, caught);
+        });
+}
+
+void Resource::ResourceLoadTask::Step()
+{
+    resource->RunStep(this, true);
 }
 
 void Resource::ResourceUnloadTask::Step()
 {
-    Resource* target = resource;
-    {
-        Threads::Guard guard(target->lock);
-        target->pendingTask = nullptr;
-    }
-    std::int32_t result = 0;
-    Debug::Exception* caught = nullptr;
-    try
-    {
-        result = target->UnloadStep(this);
-        if (result == 0)
-            target->OnStepDone();
-    }
-    catch (Debug::Exception* exception)
-    {
-        caught = exception;
-    }
-    ChangingState([&] { target->FinishUnloadStep(this, result, caught); });
+    resource->RunStep(this, false);
 }
 
 } // namespace Korvane::Resources

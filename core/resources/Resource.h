@@ -125,6 +125,10 @@ protected:
 private:
     using Lock = std::unique_lock<Threads::CriticalSection>;
 
+    // One load or unload step run by `task`: forgets the pending task, runs the step and
+    // hands its result (or what it threw) to the matching bookkeeping, which may delete
+    // the resource — nothing of it is touched afterwards.
+    void RunStep(Tasks::Task* task, bool loading);
     // The bookkeeping at the end of a step, under the lock; the unload step's may delete
     // the resource.
     void FinishLoadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught);
