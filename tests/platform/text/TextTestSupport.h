@@ -1,10 +1,11 @@
 #pragma once
-// Shared pieces of the font and dictionary tests: a scratch working folder per test
-// (the file manager works relative to the working folder), the DejaVu faces of the
-// system linked into it, and a check on thrown engine exceptions.
+// Shared pieces of the font and dictionary tests: the file layer's scratch working
+// folder, the DejaVu faces of the system linked into it, and a check on thrown engine
+// exceptions.
 
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
+#include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
 
 #include <cstdlib>
@@ -20,32 +21,13 @@ namespace Korvane::Tests
 
 inline const std::filesystem::path SystemFonts = "/usr/share/fonts/truetype/dejavu";
 
-class TextScratchFolder : public ::testing::Test
+// The file layer's scratch working folder, with XML and font helpers.
+class TextScratchFolder : public ScratchFolder
 {
 protected:
-    void SetUp() override
-    {
-        previous = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvelle-text-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        std::filesystem::current_path(scratch);
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    }
-
     static void WriteFile(const std::string& path, const std::string& text)
     {
-        const std::filesystem::path target(path);
-        if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        WriteHostFile(path, text);
     }
 
     // An XML file with the declaration line the reader requires.
@@ -62,8 +44,6 @@ protected:
     }
 
     Core::VirtualFileMan files;
-    std::filesystem::path previous;
-    std::filesystem::path scratch;
 };
 
 // Runs `action` and returns the thrown engine exception (null, with a test failure, when
@@ -80,11 +60,6 @@ template <typename Action> std::unique_ptr<Debug::Exception> Thrown(Action&& act
     }
     ADD_FAILURE() << "nothing thrown";
     return nullptr;
-}
-
-inline std::string Utf8(std::u16string_view text)
-{
-    return Strings::ToUtf8(text);
 }
 
 } // namespace Korvane::Tests
