@@ -1,0 +1,151 @@
+#include "toolbox/entities/base/RiggedModelRef.h"
+
+#include "core/Root.h"
+#include "core/debug/Exception.h"
+#include "platform/graphics/BufferFlags.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "toolbox/entities/base/ModelDrawing.h"
+#include "toolbox/entities/base/RiggedModel.h"
+#include "toolbox/models/RiggedModel.h"
+
+namespace Toolbox::Entities::Base
+{
+
+using Korvane::Debug::Exception;
+using Korvane::Resources::Resource;
+namespace Graphics = Korvane::Graphical;
+
+RiggedModelRef::RiggedModelRef(ResourceMan* owner, std::u16string path, RiggedModel* model)
+    : IResource(owner, std::move(path)), model(model)
+{
+}
+
+RiggedModelRef::~RiggedModelRef()
+{
+    FreeBuffer();
+    if (model)
+        model->Release();
+}
+
+void RiggedModelRef::FreeBuffer()
+{
+    if (vertices)
+        Resource::Release(vertices, nullptr);
+    vertices = nullptr;
+}
+
+std::int32_t RiggedModelRef::LoadStep(Korvane::Tasks::Task* task)
+{
+    if (!vertices)
+    {
+        switch (model->GetState())
+        {
+        case Loaded:
+            break;
+        case Failed:
+            throw new Exception(u"Rigged Model \u00AB" + GetPath() + u"\u00BB failed to load: " +
+                                Exception::DescribeOrEmpty(model->GetError()));
+        default:
+            WaitForPart(model);
+            return 1;
+        }
+        vertices = new Vertices(model->GetVertexBytes(), Graphics::BufferFlags::Dynamic);
+        Resource::RequestLoad(task ? task->Group() : nullptr, vertices);
+        WaitForTask(vertices->GetLastLoadTaskId());
+        return 1;
+    }
+    switch (vertices->GetState())
+    {
+    case Loaded:
+        break;
+    case Failed:
+        throw new Exception(u"Rigged Model instance \u00AB" + GetPath() +
+                            u"\u00BB could not create its vertex buffer: " +
+                            Exception::DescribeOrEmpty(vertices->GetError()));
+    default:
+        WaitForTask(vertices->GetLastLoadTaskId());
+        return 1;
+    }
+    // Until the first pose arrives the instance shows the bind pose.
+    ModelDrawing::Fill(*vertices, model->GetObject()->GetVertices());
+    return 0;
+}
+
+std::int32_t RiggedModelRef::UnloadStep(Korvane::Tasks::Task*)
+{
+    FreeBuffer();
+    return 0;
+}
+
+bool RiggedModelRef::IsLoaded()
+{
+    return GetState() == Loaded && model->IsLoaded() && vertices && vertices->GetState() == Loaded;
+}
+
+bool RiggedModelRef::IsUnloaded()
+{
+    return GetState() == Unloaded;
+}
+
+bool RiggedModelRef::HasFailed()
+{
+    return GetState() == Failed || model->HasFailed();
+}
+
+Korvane::Debug::Exception* RiggedModelRef::GetError()
+{
+    if (GetState() == Failed)
+        return IResource::GetError();
+    return model->HasFailed() ? model->GetError() : nullptr;
+}
+
+void RiggedModelRef::SelectAlternative(std::int32_t index)
+{
+    selected.store(index);
+}
+
+bool RiggedModelRef::HasTransparentMaterial() const
+{
+    return model->IsAlternativeTransparent(selected.load());
+}
+
+void RiggedModelRef::Skin(const std::vector<Skinning::PoseBone>& pose)
+{
+    if (GetState() != Loaded || !model->GetObject())
+        return;
+    SkinWithMatrices(Skinning::SkinMatrices(*model->GetObject(), pose));
+}
+
+void RiggedModelRef::SkinWithMatrices(const std::vector<Skinning::Matrix>& skinMatrices)
+{
+    const Models::RiggedModel* object = model->GetObject();
+    if (GetState() != Loaded || !object || !vertices || vertices->GetState() != Loaded)
+        return;
+    Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
+    if (!graphics)
+        return;
+    Graphics::DeviceUse use(*graphics);
+    auto* target = static_cast<std::uint8_t*>(
+        vertices->Lock(0, 0, Graphics::LockFlags::Write | Graphics::LockFlags::Discard));
+    try
+    {
+        Skinning::Skin(*object, skinMatrices, target);
+    }
+    catch (...)
+    {
+        vertices->Unlock();
+        throw;
+    }
+    vertices->Unlock();
+}
+
+void RiggedModelRef::Render(RenderContext* context)
+{
+    const Models::RiggedModel* object = model->GetObject();
+    if (GetState() != Loaded || !object || !object->GetDeclaration() || !vertices)
+        return;
+    ModelDrawing::Draw(context, vertices, object->GetStride(), *object->GetDeclaration(), model->GetIndexBuffer(),
+                       object->GetVertexCount(), false, model->AlternativeAt(selected.load()));
+}
+
+} // namespace Toolbox::Entities::Base

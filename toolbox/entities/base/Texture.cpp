@@ -1,0 +1,157 @@
+#include "toolbox/entities/base/Texture.h"
+
+#include "core/Root.h"
+#include "core/collections/Bitmap.h"
+#include "core/debug/Exception.h"
+#include "core/strings/Numerals.h"
+#include "io/IFile.h"
+#include "io/VirtualFileMan.h"
+#include "io/XmlDocument.h"
+#include "io/XmlNode.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "toolbox/entities/base/Images.h"
+#include "toolbox/entities/base/ResourceMan.h"
+#include "toolbox/entities/base/TextureLevels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Toolbox::Entities::Base
+{
+
+using Korvane::Collections::Bitmap;
+using Korvane::Debug::Exception;
+using Korvane::Resources::Resource;
+namespace Graphics = Korvane::Graphical;
+
+Texture::Texture(ResourceMan* owner, std::u16string path) : IResource(owner, std::move(path)) {}
+
+Texture::~Texture()
+{
+    FreeBuffer();
+}
+
+void Texture::FreeBuffer()
+{
+    if (buffer)
+        Resource::Release(buffer, nullptr);
+    buffer = nullptr;
+}
+
+void Texture::Bind(std::uint32_t stage)
+{
+    Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
+    if (graphics && buffer && buffer->GetDeviceObject())
+        graphics->SetTexture(stage, buffer);
+}
+
+bool Texture::IsLoaded()
+{
+    return GetState() == Loaded;
+}
+
+bool Texture::IsUnloaded()
+{
+    return GetState() == Unloaded;
+}
+
+bool Texture::HasFailed()
+{
+    return GetState() == Failed;
+}
+
+Korvane::Debug::Exception* Texture::GetError()
+{
+    return IResource::GetError();
+}
+
+void Texture::ReadSettings()
+{
+    sizeBonus = 0;
+    maximumMipLevels = -1;
+    std::u16string infoPath = GetPath() + u".info";
+    Korvane::Core::VirtualFileMan& files = GetManager()->GetFiles();
+    if (!files.Exists(infoPath))
+        return;
+    auto file = files.Open(infoPath, Korvane::IO::OpenFlags::Read);
+    Korvane::IO::XmlDocument document(*file);
+    const Korvane::IO::XmlNode* root = document.GetRoot();
+    const Korvane::IO::XmlNode* scaling = root ? root->Find(u"Scaling") : nullptr;
+    if (!scaling)
+        return;
+    if (const std::u16string* bonus = scaling->GetAttribute(u"SizeBonus"))
+        sizeBonus = static_cast<std::int32_t>(Korvane::Strings::ParseNumeral(*bonus));
+    if (const std::u16string* mipMaps = scaling->GetAttribute(u"MipMaps"))
+        maximumMipLevels = static_cast<std::int32_t>(Korvane::Strings::ParseNumeral(*mipMaps));
+}
+
+std::int32_t Texture::LoadStep(Korvane::Tasks::Task* task)
+{
+    if (!buffer)
+    {
+        RequireFile(GetPath());
+        {
+            auto file = GetManager()->GetFiles().Open(GetPath(), Korvane::IO::OpenFlags::Read);
+            std::unique_ptr<Bitmap> decoded = Images::Load(*file);
+            // Grey images go to the 32-bit texture as grey ARGB.
+            bitmap = decoded->ElementSize() == 4 ? std::move(decoded) : TextureLevels::ToArgb(*decoded);
+        }
+        ReadSettings();
+        ResourceMan& manager = *GetManager();
+        TextureLevels::Plan plan = TextureLevels::Compute(
+            static_cast<std::uint32_t>(bitmap->Width()), static_cast<std::uint32_t>(bitmap->Height()),
+            manager.GetTextureSizeBias() + sizeBonus, manager.GetTextureMinimumSize(), maximumMipLevels);
+        skippedHalvings = plan.skippedHalvings;
+        levelCount = plan.levelCount;
+        buffer = new Buffer(static_cast<std::uint8_t>(std::min<std::uint32_t>(plan.levelCount, 255)), plan.width,
+                            plan.height, Graphics::TextureFormat::A8R8G8B8, Graphics::TexturePool::Managed,
+                            Graphics::TextureUsage::Static);
+        Resource::RequestLoad(task ? task->Group() : nullptr, buffer);
+        WaitForTask(buffer->GetLastLoadTaskId());
+        return 1;
+    }
+    switch (buffer->GetState())
+    {
+    case Loaded:
+        break;
+    case Failed:
+        throw new Exception(u"Texture \u00AB" + GetPath() + u"\u00BB could not be created: " +
+                            Exception::DescribeOrEmpty(buffer->GetError()));
+    default:
+        WaitForTask(buffer->GetLastLoadTaskId());
+        return 1;
+    }
+    Upload();
+    return 0;
+}
+
+void Texture::Upload()
+{
+    Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
+    if (!graphics)
+        throw new Exception(u"Texture \u00AB" + GetPath() + u"\u00BB: there is no graphical manager.");
+    for (std::uint32_t halving = 0; halving < skippedHalvings; ++halving)
+        bitmap = TextureLevels::Halve(*bitmap);
+    Graphics::DeviceUse use(*graphics);
+    for (std::uint32_t level = 0; level < levelCount; ++level)
+    {
+        if (level > 0)
+            bitmap = TextureLevels::Halve(*bitmap);
+        Korvane::GPU::LockedRectangle locked = buffer->Lock(level, 0, 0, 0, 0);
+        const std::size_t rowBytes = std::size_t(bitmap->Width()) * 4;
+        auto* target = static_cast<std::uint8_t*>(locked.bits);
+        for (std::int32_t row = 0; row < bitmap->Height(); ++row)
+            std::memcpy(target + std::size_t(row) * std::size_t(locked.pitch), bitmap->Row(row), rowBytes);
+        buffer->Unlock(level);
+    }
+    bitmap.reset();
+}
+
+std::int32_t Texture::UnloadStep(Korvane::Tasks::Task*)
+{
+    FreeBuffer();
+    bitmap.reset();
+    return 0;
+}
+
+} // namespace Toolbox::Entities::Base
