@@ -1,0 +1,70 @@
+#pragma once
+// Texture recipes: procedural images painted layer by layer and written as PNG, Targa,
+// JPEG or TIFF (with FreeImage), plus an optional ".info" side file. Coordinates run
+// 0..1 across the image (u to the right, v downwards); colours are #RRGGBB or
+// #AARRGGBB.
+//
+//   texture size=512,512 format=tga
+//   variant Day
+//   variant Night
+//   plaster colour=#d8c6a4 seed=3
+//   Day: glow centre=0.5,0.2 radius=0.7 colour=#fff0d0 amount=0.4 mode=add
+//   Night: gradient from=#4a4456 to=#2a2430 mode=multiply
+//   info sizebonus=0 mipmaps=6
+//
+// Each variant is written as the recipe's name followed by the variant's name; lines
+// tagged with a variant apply to it alone. Layers blend by mode= (mix, multiply, add,
+// screen, alpha) with amount= (0..1). Layers: fill, noise, plaster, wood, tiles, weave,
+// stripes, gradient, glow, vignette, rect, ring, ticks, text.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NfContent
+{
+
+class Recipe;
+
+class Canvas
+{
+public:
+    using Colour = std::array<float, 4>; // red, green, blue, alpha in 0..1
+
+    Canvas(int width, int height);
+    int Width() const { return width; }
+    int Height() const { return height; }
+    Colour& At(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    const Colour& At(int x, int y) const
+    {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+    bool IsOpaque() const;
+
+private:
+    int width, height;
+    std::vector<Colour> pixels;
+};
+
+class TextureRecipe
+{
+public:
+    struct Output
+    {
+        std::string name; // file name without folder
+        Canvas canvas;
+    };
+
+    // Paints every variant of the recipe (one output when it declares none).
+    static std::vector<Output> Paint(const Recipe& recipe, const std::string& name,
+                                     const std::string& fontFolder);
+    // The format's extension ("png", "tga", "jpg", "tif").
+    static std::string Format(const Recipe& recipe);
+    // The ".info" side file's text, empty when the recipe has no "info" statement.
+    static std::string Info(const Recipe& recipe);
+    // Writes the canvas in the format of `path`'s extension; throws RecipeError.
+    static void Save(const Canvas& canvas, const std::string& path);
+};
+
+} // namespace NfContent
