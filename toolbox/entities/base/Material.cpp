@@ -5,6 +5,7 @@
 #include "io/XmlNode.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/States.h"
+#include "toolbox/entities/base/DefaultTexture.h"
 #include "toolbox/entities/base/MaterialDescription.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Texture.h"
@@ -80,6 +81,13 @@ Korvane::Debug::Exception* Material::GetError()
     if (GetState() == Failed)
         return IResource::GetError();
     return albedo && GetState() == Loaded ? albedo->GetError() : nullptr;
+}
+
+Korvane::Graphical::TextureBuffer* Material::GetShownTexture()
+{
+    if (albedo && albedo->IsLoaded())
+        return albedo->GetBuffer();
+    return GetManager()->GetDefaultTexture();
 }
 
 void Material::Bind(RenderContext*)

@@ -16,6 +16,11 @@ namespace Korvane::IO
 class XmlNode;
 }
 
+namespace Korvane::Graphical
+{
+class TextureBuffer;
+}
+
 namespace Toolbox::Entities::Base
 {
 
@@ -38,6 +43,9 @@ public:
     Korvane::Debug::Exception* GetError() override;
 
     Texture* GetAlbedo() const { return albedo; }
+    // What Bind puts on stage 0: the albedo's buffer once the albedo is loaded, else
+    // the manager's default texture.
+    Korvane::Graphical::TextureBuffer* GetShownTexture();
     bool IsTransparent() const { return transparent; }
     std::uint32_t GetBlendOperation() const { return blendOperation; }
     std::uint32_t GetSourceBlend() const { return sourceBlend; }
