@@ -96,8 +96,22 @@ void Environment::AddRenderInterface(Tools::IRenderInterface* element)
 void Environment::RemoveRenderInterface(Tools::IRenderInterface* element)
 {
     Guard guard(lock);
+    if (walkingRenderInterfaces)
+    {
+        removedDuringWalk.push_back(element);
+        return;
+    }
     renderInterfaces.erase(std::remove(renderInterfaces.begin(), renderInterfaces.end(), element),
                            renderInterfaces.end());
+}
+
+void Environment::RunAfterFrame(std::function<void()> work)
+{
+    Guard guard(lock);
+    if (walkingRenderInterfaces)
+        afterWalk.push_back(std::move(work));
+    else
+        work();
 }
 
 std::size_t Environment::RenderInterfaceCount()
@@ -212,17 +226,32 @@ void Environment::DrawFrame()
     else
     {
         bool isClosing = closing.load();
+        walkingRenderInterfaces = true;
         for (std::size_t index = 0; index < renderInterfaces.size();)
         {
             Tools::IRenderInterface* element = renderInterfaces[index];
-            if (isClosing && element->ReadyToClose())
+            bool removed = std::find(removedDuringWalk.begin(), removedDuringWalk.end(), element) !=
+                           removedDuringWalk.end();
+            if (!removed && isClosing && element->ReadyToClose())
             {
                 renderInterfaces.erase(renderInterfaces.begin() + std::ptrdiff_t(index));
                 continue;
             }
-            element->Render();
+            if (!removed)
+                element->Render();
             ++index;
         }
+        walkingRenderInterfaces = false;
+        // Elements that left during the walk go now, then the work they asked for runs
+        // (which may delete them).
+        for (Tools::IRenderInterface* element : removedDuringWalk)
+            renderInterfaces.erase(std::remove(renderInterfaces.begin(), renderInterfaces.end(), element),
+                                   renderInterfaces.end());
+        removedDuringWalk.clear();
+        std::vector<std::function<void()>> work;
+        work.swap(afterWalk);
+        for (std::function<void()>& step : work)
+            step();
     }
     // The GUI renderer draws the desktop over the frame here once the GUI library exists.
     device->EndScene();

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,7 +75,13 @@ public:
     virtual void Release();
 
     void AddRenderInterface(Tools::IRenderInterface* element);
+    // During a frame's walk of the list (from an element's Render) the element leaves the
+    // list when the walk is over, so the walk neither skips nor revisits an element.
     void RemoveRenderInterface(Tools::IRenderInterface* element);
+    // Runs `work` after the current frame's walk of the render interfaces, still under
+    // the environment lock (at once when no walk is running): an element may ask for its
+    // own deletion this way.
+    void RunAfterFrame(std::function<void()> work);
     std::size_t RenderInterfaceCount();
 
     // Period −1 takes the element off the list; otherwise it is listed (once) with the
@@ -118,6 +125,11 @@ private:
     void OnCloseRequested(Korvane::Events::Event* event, Korvane::Collections::KeyValues* payload);
 
     std::vector<Tools::IRenderInterface*> renderInterfaces;
+    // Set while DrawFrame walks the render interfaces; what is removed or asked for
+    // meanwhile waits for the walk's end.
+    bool walkingRenderInterfaces = false;
+    std::vector<Tools::IRenderInterface*> removedDuringWalk;
+    std::vector<std::function<void()>> afterWalk;
     Korvane::Tasks::PriorityGroup frameGroup{nullptr, 0, FramePriority};
     std::unique_ptr<Tools::RenderColours> renderColours;
     Korvane::Threads::CriticalSection lock;
