@@ -6,6 +6,7 @@
 #include "platform/graphics/TextureBuffer.h"
 #include "platform/graphics/VertexBuffer.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/VertexBuffer.h"
 #include "platform/gpu/States.h"
 #include "tests/toolbox/resources/ResourceTestSupport.h"
 #include "toolbox/entities/base/Animation.h"
@@ -17,6 +18,7 @@
 #include "toolbox/entities/base/RiggedModelRef.h"
 #include "toolbox/entities/base/Shader.h"
 #include "toolbox/entities/base/Texture.h"
+#include "toolbox/entities/interfaces/IAnimationFrame.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/FragmentShader.h"
 #include "toolbox/models/GeoModel.h"
@@ -104,6 +106,11 @@ protected:
         model.SetVertexFormat(&Models::GeoModel::PositionTexture(), 20, 3);
         const std::uint16_t indices[] = {0, 1, 2};
         std::memcpy(model.GetIndices().data(), indices, sizeof(indices));
+        for (std::uint32_t vertex = 0; vertex < 3; ++vertex) // at (vertex, 0, 0)
+        {
+            float x = float(vertex);
+            std::memcpy(model.GetVertices().data() + vertex * 20, &x, 4);
+        }
         model.GetBones().resize(2);
         model.GetBones()[0].name = "upper";
         model.GetBones()[1].name = "lower";
@@ -125,6 +132,30 @@ protected:
         WriteXml(folder + "/" + name + ".nfmat", R"(<M><Textures albedo="brick.png"/></M>)");
     }
 };
+
+// A pose for skinning: named bones with their matrices.
+struct Pose : Toolbox::Entities::Interfaces::IAnimationFrame
+{
+    struct Bone
+    {
+        std::string name;
+        Matrix matrix;
+    };
+    std::vector<Bone> bones;
+
+    const Matrix& GetBoneMatrix(std::int32_t bone) const override { return bones[std::size_t(bone)].matrix; }
+    std::int32_t GetBoneParent(std::int32_t) const override { return -1; }
+    const std::string& GetBoneName(std::int32_t bone) const override { return bones[std::size_t(bone)].name; }
+    std::int32_t GetBoneCount() const override { return std::int32_t(bones.size()); }
+};
+
+// The position of a vertex in an instance's skinned buffer.
+std::array<float, 3> Position(Base::RiggedModelRef& instance, std::uint32_t vertex)
+{
+    std::array<float, 3> position{};
+    std::memcpy(position.data(), instance.GetVertexBuffer()->GetDeviceObject()->Contents() + vertex * 20, 12);
+    return position;
+}
 
 struct SizeCase
 {
@@ -351,9 +382,15 @@ TEST_F(GpuResourceTest, EachInstanceOfARiggedModelHasItsOwnBufferOverTheSharedMo
     EXPECT_EQ(shared->GetVertexBytes(), 60u);
 
     // Skinning writes the instance's own buffer; a pose without the model's bones
-    // leaves the identity.
-    first->Skin({{"upper", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0}}});
-    second->Skin({});
+    // leaves the identity. The last pose bone of a name wins.
+    Pose pose;
+    pose.bones = {{"upper", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 9, 0}}, {"upper", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0}}};
+    first->Skin(pose);
+    second->Skin(Pose{});
+    EXPECT_EQ(Position(*first, 2), (std::array<float, 3>{2, 2, 0}));
+    EXPECT_EQ(Position(*second, 2), (std::array<float, 3>{2, 0, 0}));
+    first->Skin({{"lower", {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 5, 5}}}); // a bone no vertex uses
+    EXPECT_EQ(Position(*first, 1), (std::array<float, 3>{1, 0, 0}));
 
     first->Release();
     // Once the first instance is gone, it has given its reference back.

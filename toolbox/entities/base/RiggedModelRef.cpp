@@ -6,6 +6,7 @@
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/ModelDrawing.h"
 #include "toolbox/entities/base/RiggedModel.h"
+#include "toolbox/entities/interfaces/IAnimationFrame.h"
 #include "toolbox/models/RiggedModel.h"
 
 namespace Toolbox::Entities::Base
@@ -114,6 +115,27 @@ void RiggedModelRef::Skin(const std::vector<Skinning::PoseBone>& pose)
     if (GetState() != Loaded || !model->GetObject())
         return;
     SkinWithMatrices(Skinning::SkinMatrices(*model->GetObject(), pose));
+}
+
+void RiggedModelRef::Skin(const Interfaces::IAnimationFrame& pose)
+{
+    const Models::RiggedModel* object = model->GetObject();
+    if (GetState() != Loaded || !object)
+        return;
+    static constexpr Skinning::Matrix Identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<Skinning::Matrix> matrices;
+    matrices.reserve(object->GetBones().size());
+    const std::int32_t poseBones = pose.GetBoneCount();
+    for (const Models::RiggedModel::Bone& bone : object->GetBones())
+    {
+        std::int32_t match = -1;
+        for (std::int32_t candidate = poseBones - 1; candidate >= 0 && match < 0; --candidate)
+            if (pose.GetBoneName(candidate) == bone.name)
+                match = candidate;
+        matrices.push_back(match >= 0 ? Skinning::Multiply(Skinning::Inverse(bone.bindMatrix), pose.GetBoneMatrix(match))
+                                      : Identity);
+    }
+    SkinWithMatrices(matrices);
 }
 
 void RiggedModelRef::SkinWithMatrices(const std::vector<Skinning::Matrix>& skinMatrices)

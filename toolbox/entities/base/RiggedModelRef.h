@@ -14,6 +14,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace Toolbox::Entities::Interfaces
+{
+class IAnimationFrame;
+}
+
 namespace Toolbox::Entities::Base
 {
 
@@ -27,8 +32,12 @@ public:
     // Holds one reference to `model` (taken by the caller, given up by this instance).
     RiggedModelRef(ResourceMan* owner, std::u16string path, RiggedModel* model);
 
-    // Skins the model's vertices with `pose` (per bone: name and 3 × 4 pose matrix) into
-    // the instance's vertex buffer. Nothing happens until the instance is loaded.
+    // Skins the model's vertices with `pose` into the instance's vertex buffer: each
+    // model bone takes inverse(bind matrix) × the pose matrix of the pose bone with the
+    // same name (the last one wins), or stays where it is when the pose lacks it.
+    // Nothing happens until the instance is loaded.
+    virtual void Skin(const Interfaces::IAnimationFrame& pose);
+    // The same with the pose as a list of named matrices.
     virtual void Skin(const std::vector<Skinning::PoseBone>& pose);
     // Skins with the skin matrices of the model's bones (Skinning::SkinMatrices).
     virtual void SkinWithMatrices(const std::vector<Skinning::Matrix>& skinMatrices);
