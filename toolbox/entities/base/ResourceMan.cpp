@@ -14,6 +14,9 @@
 #include "toolbox/entities/base/RiggedModel.h"
 #include "toolbox/entities/base/RiggedModelRef.h"
 #include "toolbox/entities/base/Shader.h"
+#include "toolbox/entities/base/SoundBuffer.h"
+#include "toolbox/entities/base/SoundPlayer.h"
+#include "toolbox/entities/base/SoundSourcePool.h"
 #include "toolbox/entities/base/Texture.h"
 #include "toolbox/graphical/StreamingVertexBuffer.h"
 
@@ -51,7 +54,10 @@ Resource::State OwnState(IResource* resource)
 
 } // namespace
 
-ResourceMan::ResourceMan(Korvane::Core::VirtualFileMan& files) : files(files) {}
+ResourceMan::ResourceMan(Korvane::Core::VirtualFileMan& files)
+    : files(files), soundSources(std::make_unique<SoundSourcePool>())
+{
+}
 
 ResourceMan::~ResourceMan() = default;
 
@@ -70,6 +76,7 @@ void ResourceMan::Initialise()
     streamingVertexBuffer = new Graphical::StreamingVertexBuffer();
     Resource::RequestLoad(nullptr, defaultTexture);
     Resource::RequestLoad(nullptr, streamingVertexBuffer);
+    soundSources->Fill(Korvane::Core::Root::Get()->GetAudio());
 }
 
 void ResourceMan::Deinitialise()
@@ -110,6 +117,10 @@ void ResourceMan::Deinitialise()
         Korvane::Debug::FailAssertion(AssertionSource, __LINE__,
                                       "ResourceManProps.PreResPriorityGroup->GetTakenSlotCount() == 0");
     Guard guard(lock);
+    if (!soundSources->HoldsAllSources())
+        Korvane::Debug::FailAssertion(AssertionSource, __LINE__,
+                                      "this->ResourceManProps.SoundPlayerSources.Count() == MaxSources");
+    soundSources->Clear();
     unloadGroup.reset();
     preloadGroup.reset();
     foregroundGroup.reset();
@@ -284,6 +295,33 @@ Helpers* ResourceMan::GetHelpers(std::u16string_view path, bool background)
     return GetShared(helpers, path, background, [&] { return new Helpers(this, std::u16string(path)); });
 }
 
+SoundBuffer* ResourceMan::GetSoundBuffer(std::u16string_view path, bool background)
+{
+    return GetShared(soundBuffers, path, background, [&] { return new SoundBuffer(this, std::u16string(path)); });
+}
+
+SoundPlayer* ResourceMan::CreateSoundPlayer()
+{
+    return new SoundPlayer(this);
+}
+
+void ResourceMan::AddSoundPlayer(SoundPlayer* player)
+{
+    RegisterSoundPlayer(player);
+}
+
+void ResourceMan::RegisterSoundPlayer(SoundPlayer* player)
+{
+    Guard guard(lock);
+    soundSources->Register(player);
+}
+
+void ResourceMan::UnregisterSoundPlayer(SoundPlayer* player)
+{
+    Guard guard(lock);
+    soundSources->Unregister(player);
+}
+
 void ResourceMan::Acquire(IResource* resource, bool background)
 {
     Guard guard(lock);
@@ -340,6 +378,7 @@ void ResourceMan::ForgetCachedLocked(IResource* resource)
     forget(riggedModels);
     forget(riggedModelRefs);
     forget(helpers);
+    forget(soundBuffers);
 }
 
 std::int32_t ResourceMan::GetResourceCount()

@@ -18,6 +18,10 @@
 // materials show the default texture meanwhile), the default texture and a streaming
 // vertex buffer for screen quads.
 //
+// Sound: sound buffers are shared by path like every other resource; sound players are
+// created here and borrow their OpenAL sources from the manager's pool, which arbitrates
+// between them by priority under the manager's lock (SoundSourcePool).
+//
 // Threads: every operation takes the manager's lock; Get, Acquire and Release come from
 // worker threads and the frame task, Update from the frame task. Lock order: the
 // manager's lock before a resource's lock and the task manager's.
@@ -57,6 +61,9 @@ class RenderableModel;
 class RiggedModel;
 class RiggedModelRef;
 class Shader;
+class SoundBuffer;
+class SoundPlayer;
+class SoundSourcePool;
 class Texture;
 
 class ResourceMan
@@ -106,6 +113,16 @@ public:
     virtual RiggedModelRef* GetRiggedModelRef(std::u16string_view path, bool background);
     virtual Shader* GetShader(std::u16string_view path, bool background);
     virtual Helpers* GetHelpers(std::u16string_view path, bool background);
+    virtual SoundBuffer* GetSoundBuffer(std::u16string_view path, bool background);
+    // A new player, owned by the caller (freed with its Delete).
+    virtual SoundPlayer* CreateSoundPlayer();
+    // Called by players only: RegisterSoundPlayer.
+    virtual void AddSoundPlayer(SoundPlayer* player);
+    // Called by players only: sorts the player into the active list by its priority and
+    // arbitrates the sources (SoundSourcePool).
+    virtual void RegisterSoundPlayer(SoundPlayer* player);
+    // Called by players only: the player's source goes to a waiting player or the pool.
+    virtual void UnregisterSoundPlayer(SoundPlayer* player);
 
     // One more reference; a foreground acquisition of a resource that was not needed in
     // the foreground yet queues it again, so that its load moves to the foreground.
@@ -143,6 +160,9 @@ public:
 
     Korvane::Core::VirtualFileMan& GetFiles() const { return files; }
     DefaultTexture* GetDefaultTexture() const { return defaultTexture; }
+    // The audio sources and the active players. Initialise fills it from the root's
+    // audio manager; programs without the launch (tests) fill it from their own.
+    SoundSourcePool* GetSoundSources() const { return soundSources.get(); }
 
     // For tests and diagnostics: the lengths of the work lists.
     struct QueueLengths
@@ -182,7 +202,8 @@ protected:
     std::vector<RiggedModel*> riggedModels;
     std::vector<RiggedModelRef*> riggedModelRefs;
     std::vector<Helpers*> helpers;
-    // The sound buffer cache and the sound players join here with the sound entities.
+    std::vector<SoundBuffer*> soundBuffers;
+    std::unique_ptr<SoundSourcePool> soundSources;
 
     std::unique_ptr<Korvane::Tasks::PriorityGroup> foregroundGroup;
     std::unique_ptr<Korvane::Tasks::PriorityGroup> preloadGroup;
