@@ -1,16 +1,25 @@
 // Asset loading costs:
-//  - a 20,000-triangle model ("XYZUVN9", 16-bit indices) loaded from a mounted pack
-//    until its object is complete (header parsed, data read, every index checked);
+//  - a 20,000-triangle model ("XYZUVN9", 16-bit indices) from a mounted pack to the
+//    loaded state through the resource manager (object read and checked, vertex and
+//    index buffers made and filled on the device, material table built; its material
+//    stays held, so only the model's own work is timed), beside the object read alone;
 //  - CPU skinning of a 5,000-vertex model with four weights per vertex, in vertices per
 //    second on one core, beside the memory-bandwidth limit for the same data (reading the
 //    vertices and skin entries and writing the vertices once, as a plain copy) — the
 //    ratio shows how far skinning is from being bound by memory;
 //  - decoding a 1024 × 1024 PNG and making its whole mip chain by 2 × 2 averaging.
 
+#include "core/Root.h"
 #include "core/collections/Bitmap.h"
+#include "core/collections/KeyValues.h"
+#include "core/tasks/TaskManager.h"
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
+#include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/Images.h"
+#include "toolbox/entities/base/Material.h"
+#include "toolbox/entities/base/RenderableModel.h"
+#include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Skinning.h"
 #include "toolbox/entities/base/TextureLevels.h"
 #include "toolbox/models/GeoModel.h"
@@ -22,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +98,8 @@ template <typename Model> void FillGrid(Model& model, std::uint32_t side)
         }
 }
 
-void ModelFromPack(benchmark::State& state)
+// The grid model, its material and texture, packed and mounted once.
+Core::VirtualFileMan* Packed(benchmark::State& state)
 {
     Fixture& fixture = Files();
     if (!fixture.packed)
@@ -97,26 +108,121 @@ void ModelFromPack(benchmark::State& state)
         FillGrid(model, 100);
         model.SetMaterial(0, 0, u"materials/ground");
         model.Save(*fixture.loose, u"./data/ground");
+        std::filesystem::create_directories("data/materials");
+        FIBITMAP* image = FreeImage_Allocate(64, 64, 32);
+        FreeImage_Save(FIF_PNG, image, "data/materials/ground.png", 0);
+        FreeImage_Unload(image);
+        std::ofstream("data/materials/ground.nfmat")
+            << "<?xml version=\"1.0\"?>\n<M><Textures albedo=\"ground.png\"/></M>\n";
         fixture.loose->Pack(u"./data");
         std::filesystem::rename("data.nfpacked", "packed/data.nfpacked");
         fixture.packed = std::make_unique<Core::VirtualFileMan>();
         if (!fixture.packed->Mount(u"./packed/data.nfpacked"))
         {
             state.SkipWithError("pack did not mount");
-            return;
+            fixture.packed.reset();
         }
     }
+    return fixture.packed.get();
+}
+
+void ModelObjectFromPack(benchmark::State& state)
+{
+    Core::VirtualFileMan* packed = Packed(state);
+    if (!packed)
+        return;
     std::size_t triangles = 0;
     for (auto _ : state)
     {
-        auto object = Toolbox::Models::LoadObject(*fixture.packed, u"./packed/data/ground.nfobj");
+        auto object = Toolbox::Models::LoadObject(*packed, u"./packed/data/ground.nfobj");
         triangles = static_cast<GeoModel&>(*object).GetIndexCount() / 3;
         benchmark::DoNotOptimize(object.get());
     }
     state.counters["triangles"] = double(triangles);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(triangles));
 }
-BENCHMARK(ModelFromPack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModelObjectFromPack)->Unit(benchmark::kMicrosecond);
+
+// A window and device (SDL's offscreen driver without a display), the task manager's
+// workers and a resource manager over the pack.
+struct Device
+{
+    std::unique_ptr<Graphical::GraphicalManager> graphics;
+    std::unique_ptr<Toolbox::Entities::Base::ResourceMan> resources;
+    Toolbox::Entities::Base::Material* material = nullptr;
+
+    // One frame of the manager, then every queued step to its end.
+    void Frame()
+    {
+        resources->Update();
+        Core::Root::Get()->GetTaskManager()->Drain();
+    }
+};
+
+Device* OpenDevice(benchmark::State& state, Core::VirtualFileMan& packed)
+{
+    static Device* device = [&]
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        auto* made = new Device;
+        Core::Root::Get()->CreateTaskManager(2);
+        Collections::KeyValues settings("Graphical");
+        settings.SetInt("Resolution/Window Width", 64);
+        settings.SetInt("Resolution/Window Height", 64);
+        made->graphics = std::make_unique<Graphical::GraphicalManager>(settings);
+        Core::Root::Get()->SetGraphics(made->graphics.get());
+        made->resources = std::make_unique<Toolbox::Entities::Base::ResourceMan>(packed);
+        made->resources->Initialise();
+        made->material = made->resources->GetMaterial(u"./packed/data/materials/ground", false);
+        for (int frame = 0; frame < 100 && !(made->material->IsLoaded() && made->resources->AreDefaultsLoaded());
+             ++frame)
+            made->Frame();
+        return made;
+    }();
+    if (!device->material->IsLoaded())
+    {
+        state.SkipWithError("the material did not load");
+        return nullptr;
+    }
+    return device;
+}
+
+void ModelFromPack(benchmark::State& state)
+{
+    Core::VirtualFileMan* packed = Packed(state);
+    if (!packed)
+        return;
+    Device* device = OpenDevice(state, *packed);
+    if (!device)
+        return;
+    auto& resources = *device->resources;
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto* model = resources.GetRenderableModel(u"./packed/data/ground.nfobj", false);
+        while (!model->IsLoaded() && !model->HasFailed())
+            device->Frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (model->HasFailed())
+        {
+            state.SkipWithError("the model failed to load");
+            model->Release();
+            break;
+        }
+        triangles = model->GetMaterialTable().front().front().faceCount;
+        // Unloaded and deleted before the next round: only the material stays.
+        model->Release();
+        while (resources.GetQueueLengths().unload + resources.GetQueueLengths().unloading > 0 ||
+               resources.GetResourceCount() > 2)
+            device->Frame();
+    }
+    state.counters["triangles"] = double(triangles);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(triangles));
+}
+BENCHMARK(ModelFromPack)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void SkinningThroughput(benchmark::State& state)
 {
