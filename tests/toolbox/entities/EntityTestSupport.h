@@ -75,6 +75,7 @@ public:
             {"Ping", &Probe::OnPing}, {"Note", &Probe::OnNote}, {"Note", &Probe::OnNoteShadowed}};
         received.push_back({std::string(name), NameOf(source), Describe(values)});
         log().push_back(NameOf(this) + ":" + std::string(name));
+        handlers().push_back(this);
         return table.Dispatch(*this, name, frameInfo, source, values) ||
                IEntity::HandleEvent(name, frameInfo, source, values);
     }
@@ -142,6 +143,17 @@ public:
     {
         static std::vector<std::string> entries;
         return entries;
+    }
+    // Every probe that handled an event, in call order.
+    static std::vector<const IEntity*>& handlers()
+    {
+        static std::vector<const IEntity*> entries;
+        return entries;
+    }
+    static void ResetLogs()
+    {
+        log().clear();
+        handlers().clear();
     }
     static bool spawnWhileReading;
 
