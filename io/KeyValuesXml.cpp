@@ -156,7 +156,7 @@ void ReadTypedXml(const XmlNode& element, KeyValues& node)
         }
     }
     for (const XmlNode* child = element.GetFirstChild(); child; child = child->GetNext())
-        if (!child->GetText()) // text runs and comments are no settings
+        if (!child->GetTextView()) // text runs and comments are no settings
             node.AppendChild(FromTypedXml(*child).release());
 }
 

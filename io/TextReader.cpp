@@ -4,6 +4,9 @@
 #include "io/Utf8Units.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 namespace Korvane::IO
@@ -76,19 +79,37 @@ std::u16string TextReader::Decode(const std::uint8_t* bytes, std::size_t count) 
 {
     std::u16string text;
     text.resize(count);
-    char16_t* out = text.data();
-    if (encoding != Utf8)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = bytes[i];
-        return text;
-    }
+    text.resize(Decode(bytes, count, text.data()));
+    return text;
+}
+
+std::size_t TextReader::Decode(const std::uint8_t* bytes, std::size_t count, char16_t* out) const
+{
+    // Runs of bytes below 0x80 (all of them in one-byte text) are widened 16 at a time.
+    const bool oneByte = encoding != Utf8;
     std::size_t i = 0;
     std::size_t written = 0;
     while (i < count)
     {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= count)
+        {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (!oneByte && _mm_movemask_epi8(chunk) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written),
+                             _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8),
+                             _mm_unpackhi_epi8(chunk, zero));
+            i += 16;
+            written += 16;
+        }
+        if (i >= count)
+            break;
+#endif
         std::uint8_t lead = bytes[i];
-        if (lead < 0x80)
+        if (oneByte || lead < 0x80)
         {
             out[written++] = lead;
             ++i;
@@ -100,17 +121,23 @@ std::u16string TextReader::Decode(const std::uint8_t* bytes, std::size_t count) 
         out[written++] = Utf8Units::Decode(lead, bytes + i + 1);
         i += 1 + following;
     }
-    text.resize(written);
-    return text;
+    return written;
+}
+
+std::unique_ptr<std::uint8_t[]> TextReader::ReadRestBytes(std::uint32_t& count)
+{
+    count = file.GetSize() - file.GetPosition();
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    if (count > 0)
+        file.Read(bytes.get(), count);
+    return bytes;
 }
 
 std::u16string TextReader::ReadRest()
 {
-    std::uint32_t left = file.GetSize() - file.GetPosition();
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(left);
-    if (left > 0)
-        file.Read(bytes.get(), left);
-    return Decode(bytes.get(), left);
+    std::uint32_t count;
+    auto bytes = ReadRestBytes(count);
+    return Decode(bytes.get(), count);
 }
 
 } // namespace Korvane::IO

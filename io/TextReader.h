@@ -7,6 +7,8 @@
 
 #include "io/IFile.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Korvane::IO
@@ -33,9 +35,15 @@ public:
     // Every character from the position to the end of the file.
     std::u16string ReadRest();
 
+    // The bytes from the position to the end of the file, undecoded; `count` gets their
+    // number.
+    std::unique_ptr<std::uint8_t[]> ReadRestBytes(std::uint32_t& count);
+
     // Decodes `count` bytes; a multi-byte character cut off by the end of the bytes
     // raises the file's "Reading beyond end of file.".
     std::u16string Decode(const std::uint8_t* bytes, std::size_t count) const;
+    // The same into `out`, which has room for `count` units; returns the units written.
+    std::size_t Decode(const std::uint8_t* bytes, std::size_t count, char16_t* out) const;
 
 private:
     IFile& file;

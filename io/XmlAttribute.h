@@ -1,45 +1,42 @@
 #pragma once
-// One attribute of an XML node: a name and a value (wide, owned), linked to the next
-// attribute of the same node. The node owns its attributes.
+// One attribute of an XML node: a name and a value, linked to the next attribute of the
+// same node. The node owns its attributes. Attributes of a loaded document live in the
+// document's storage and borrow their strings from its text (see XmlString).
 
-#include <memory>
-#include <string>
+#include "io/XmlString.h"
+
 #include <string_view>
 
 namespace Korvane::IO
 {
 
-// Element and attribute names are shared between the nodes that carry the same name
-// (a parsed document holds each distinct name once), so large documents do not pay an
-// allocation per name.
-using XmlName = std::shared_ptr<const std::u16string>;
-
-inline XmlName MakeXmlName(std::u16string_view name)
-{
-    return std::make_shared<const std::u16string>(name);
-}
-
 class XmlAttribute
 {
 public:
-    XmlAttribute(std::u16string_view name, std::u16string_view value)
-        : name(MakeXmlName(name)), value(value)
-    {
-    }
-    XmlAttribute(XmlName name, std::u16string_view value) : name(std::move(name)), value(value) {}
+    XmlAttribute(std::u16string_view name, std::u16string_view value) : name(name), value(value) {}
+    XmlAttribute(const XmlAttribute&) = delete;
+    XmlAttribute& operator=(const XmlAttribute&) = delete;
 
-    const std::u16string& GetName() const { return *name; }
-    const std::u16string& GetValue() const { return value; }
-    void SetValue(std::u16string_view newValue) { value = newValue; }
+    const XmlString& GetName() const { return name; }
+    const XmlString& GetValue() const { return value; }
+    void SetValue(std::u16string_view newValue) { value.Assign(newValue); }
     XmlAttribute* GetNext() const { return next; }
+
+    // Deletes an attribute and every attribute that follows it.
+    static void DeleteList(XmlAttribute* first);
 
 private:
     friend class XmlNode;
     friend class XmlParser;
+    friend class XmlArena;
 
-    XmlName name;
-    std::u16string value;
+    XmlAttribute() = default;
+
     XmlAttribute* next = nullptr;
+    XmlString name;
+    XmlString value;
+    // Set for attributes made in a document's storage, which frees them all at once.
+    bool inDocument = false;
 };
 
 } // namespace Korvane::IO

@@ -5,6 +5,7 @@
 #include "io/IFile.h"
 #include "io/TextReader.h"
 #include "io/TextWriter.h"
+#include "io/XmlArena.h"
 #include "io/XmlParser.h"
 
 namespace Korvane::IO
@@ -12,16 +13,6 @@ namespace Korvane::IO
 
 namespace
 {
-
-void DeleteAttributes(XmlAttribute* first)
-{
-    while (first)
-    {
-        XmlAttribute* following = first->GetNext();
-        delete first;
-        first = following;
-    }
-}
 
 bool HoldsTextRun(const XmlNode* first)
 {
@@ -105,7 +96,7 @@ private:
     void WriteComment(const XmlNode* node)
     {
         out.WriteAscii("<!--");
-        out.Write(*node->GetText());
+        out.Write(*node->GetTextView());
         out.WriteAscii("-->");
     }
 
@@ -146,7 +137,7 @@ private:
     {
         if (node->IsTextRun())
         {
-            out.Write(*node->GetText());
+            out.Write(*node->GetTextView());
             return;
         }
         if (node->IsComment())
@@ -186,6 +177,8 @@ XmlDocument::XmlDocument(IFile& file) : path(file.GetPath())
     }
 }
 
+XmlDocument::XmlDocument() = default;
+
 XmlDocument::XmlDocument(std::u16string_view rootName) : root(new XmlNode(rootName)) {}
 
 XmlDocument::~XmlDocument()
@@ -195,9 +188,11 @@ XmlDocument::~XmlDocument()
 
 void XmlDocument::Clear()
 {
+    // The tree first: it may own strings and nodes outside the storage.
     XmlNode::DeleteList(root);
     root = nullptr;
-    DeleteAttributes(declaration);
+    storage.reset();
+    XmlAttribute::DeleteList(declaration);
     declaration = nullptr;
 }
 
@@ -222,8 +217,14 @@ void XmlDocument::Load(IFile& file)
     // Every document has content after its declaration line.
     if (reader.AtEnd())
         throw new FileException(file, u"Reading beyond end of file.");
-    std::u16string content = reader.ReadRest();
-    root = XmlParser(content).ParseNodes();
+    std::uint32_t count;
+    std::unique_ptr<std::uint8_t[]> bytes = reader.ReadRestBytes(count);
+    auto loaded = std::make_unique<XmlArena>();
+    char16_t* content = loaded->MakeText(count + 1 + XmlParser::Padding);
+    std::size_t length = reader.Decode(bytes.get(), count, content);
+    XmlParser parser(content, length, *loaded, [&] { return reader.Decode(bytes.get(), count); });
+    root = parser.ParseNodes();
+    storage = std::move(loaded);
 }
 
 void XmlDocument::Save(TextWriter& writer) const

@@ -8,9 +8,13 @@
 // declaration, then one element per line indented by tabs, CR LF line ends. Text runs
 // and comments are written back too; an element that holds text runs is written on one
 // line, so reading the file again gives the same text.
+//
+// A loaded tree lives in the document's storage (see XmlNode): loading a large file
+// costs one buffer for its text and a few blocks for its nodes.
 
 #include "io/XmlNode.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,12 +23,13 @@ namespace Korvane::IO
 
 class IFile;
 class TextWriter;
+class XmlArena;
 
 class XmlDocument
 {
 public:
     // An empty document.
-    XmlDocument() = default;
+    XmlDocument();
     // Loads the file (opened by the caller, who releases it afterwards).
     explicit XmlDocument(IFile& file);
     // A document for writing, whose root is a new node with that name.
@@ -47,6 +52,8 @@ private:
     XmlNode* root = nullptr;
     XmlAttribute* declaration = nullptr;
     std::u16string path;
+    // The loaded text and the nodes made from it (none for a document made for writing).
+    std::unique_ptr<XmlArena> storage;
 };
 
 } // namespace Korvane::IO

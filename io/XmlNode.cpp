@@ -1,44 +1,64 @@
 #include "io/XmlNode.h"
 
-#include <vector>
-
 namespace Korvane::IO
 {
 
+void XmlAttribute::DeleteList(XmlAttribute* first)
+{
+    while (first)
+    {
+        XmlAttribute* following = first->next;
+        if (first->inDocument)
+            first->~XmlAttribute();
+        else
+            delete first;
+        first = following;
+    }
+}
+
 XmlNode::~XmlNode()
 {
-    while (attributes)
-    {
-        XmlAttribute* following = attributes->next;
-        delete attributes;
-        attributes = following;
-    }
+    XmlAttribute::DeleteList(attributes);
     XmlNode* first = children;
     children = nullptr;
     DeleteList(first);
 }
 
+void XmlNode::operator delete(XmlNode* node, std::destroying_delete_t)
+{
+    const bool inDocument = node->inDocument;
+    node->~XmlNode();
+    if (!inDocument)
+        ::operator delete(node);
+}
+
 void XmlNode::DeleteList(XmlNode* first)
 {
-    // A node's children are spliced in front of its following siblings before it is
-    // deleted, so no destructor recurses and nothing is allocated.
-    while (first)
+    if (!first)
+        return;
+    // Depth first through the parent links: a node is deleted once its children are
+    // gone, so no destructor recurses and nothing is allocated.
+    XmlNode* const top = first->parent;
+    XmlNode* node = first;
+    while (node)
     {
-        XmlNode* node = first;
         if (node->children)
         {
-            XmlNode* last = node->children;
-            while (last->next)
-                last = last->next;
-            last->next = node->next;
-            first = node->children;
-            node->children = nullptr;
+            node = node->children;
+            continue;
+        }
+        XmlNode* following = node->next;
+        XmlNode* up = node->parent;
+        delete node;
+        if (following)
+            node = following;
+        else if (up != top)
+        {
+            up->children = nullptr;
+            node = up;
         }
         else
-        {
-            first = node->next;
-        }
-        delete node;
+            node = nullptr;
     }
 }
 
@@ -53,24 +73,30 @@ XmlNode* XmlNode::LastChild() const
 XmlAttribute* XmlNode::FindAttribute(std::u16string_view attributeName) const
 {
     for (XmlAttribute* attribute = attributes; attribute; attribute = attribute->next)
-        if (*attribute->name == attributeName)
+        if (attribute->name == attributeName)
             return attribute;
     return nullptr;
+}
+
+const XmlString* XmlNode::GetAttributeView(std::u16string_view attributeName) const
+{
+    XmlAttribute* attribute = FindAttribute(attributeName);
+    return attribute ? &attribute->value : nullptr;
 }
 
 const std::u16string* XmlNode::GetAttribute(std::u16string_view attributeName) const
 {
     XmlAttribute* attribute = FindAttribute(attributeName);
-    return attribute ? &attribute->value : nullptr;
+    return attribute ? &attribute->value.String() : nullptr;
 }
 
 void XmlNode::SetAttribute(std::u16string_view attributeName, std::u16string_view value)
 {
     XmlAttribute** link = &attributes;
     for (; *link; link = &(*link)->next)
-        if (*(*link)->name == attributeName)
+        if ((*link)->name == attributeName)
         {
-            (*link)->value = value;
+            (*link)->value.Assign(value);
             return;
         }
     *link = new XmlAttribute(attributeName, value);
@@ -116,7 +142,7 @@ void XmlNode::RemoveChild(XmlNode* node)
 XmlNode* XmlNode::FindNext(std::u16string_view siblingName, bool create)
 {
     for (XmlNode* sibling = next; sibling; sibling = sibling->next)
-        if (*sibling->name == siblingName)
+        if (sibling->name == siblingName)
             return sibling;
     if (create && parent)
         return parent->AddChild(siblingName);
@@ -131,7 +157,7 @@ XmlNode* XmlNode::FindPath(std::u16string_view path, bool create)
         return create ? AddChild(path) : nullptr;
     std::size_t slash = path.find(u'/');
     if (slash == std::u16string_view::npos)
-        return *children->name == path ? children : children->FindNext(path, create);
+        return children->name == path ? children : children->FindNext(path, create);
     if (slash == 0)
         return FindPath(path.substr(1), false);
     XmlNode* first = FindPath(path.substr(0, slash), create);
@@ -141,16 +167,16 @@ XmlNode* XmlNode::FindPath(std::u16string_view path, bool create)
 void XmlNode::Merge(const XmlNode& source, bool overwrite)
 {
     for (const XmlNode* child = source.children; child; child = child->next)
-        if (XmlNode* mine = FindPath(*child->name, true))
+        if (XmlNode* mine = FindPath(child->name, true))
             mine->Merge(*child, overwrite);
     for (const XmlAttribute* attribute = source.attributes; attribute; attribute = attribute->next)
-        if (overwrite || !FindAttribute(*attribute->name))
-            SetAttribute(*attribute->name, attribute->value);
+        if (overwrite || !FindAttribute(attribute->name))
+            SetAttribute(attribute->name, attribute->value);
 }
 
 XmlNode* XmlNode::Clone() const
 {
-    XmlNode* copy = new XmlNode(name);
+    XmlNode* copy = new XmlNode(name.View());
     XmlAttribute** link = &copy->attributes;
     for (const XmlAttribute* attribute = attributes; attribute; attribute = attribute->next)
     {

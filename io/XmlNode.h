@@ -4,10 +4,17 @@
 // its children; siblings are linked through `next`. Names and values compare as exact
 // 16-bit unit sequences. Deleting a node deletes its whole subtree (without recursion,
 // so long sibling lists and deep trees are safe) but not its following siblings.
+//
+// The nodes of a loaded document live in the document's storage and borrow their
+// strings from its text: they are valid as long as the document is. Deleting one
+// (RemoveChild, or delete after Detach) releases what it owns but leaves its memory to
+// the document. To keep part of a loaded tree beyond its document, Clone it. Nodes
+// made with new, AddChild or Clone are ordinary heap objects and may be added to any
+// tree, loaded or not.
 
 #include "io/XmlAttribute.h"
 
-#include <optional>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,12 +24,15 @@ namespace Korvane::IO
 class XmlNode
 {
 public:
-    explicit XmlNode(std::u16string_view name) : name(MakeXmlName(name)) {}
-    explicit XmlNode(XmlName name) : name(std::move(name)) {}
+    explicit XmlNode(std::u16string_view name) : name(name) {}
     ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
+    // Frees the memory of heap nodes only; a document's nodes go with the document.
+    static void operator delete(XmlNode* node, std::destroying_delete_t);
+    // For a heap node whose construction failed.
+    static void operator delete(void* memory) { ::operator delete(memory); }
     // Deletes a node and every sibling that follows it.
     static void DeleteList(XmlNode* first);
 
@@ -31,18 +41,22 @@ public:
     XmlNode* GetFirstChild() const { return children; }
     XmlAttribute* GetFirstAttribute() const { return attributes; }
 
-    const std::u16string& GetName() const { return *name; }
-    void SetName(std::u16string_view newName) { name = MakeXmlName(newName); }
-    // Null for a node without text.
-    const std::u16string* GetText() const { return text ? &*text : nullptr; }
-    void SetText(std::u16string_view newText) { text = std::u16string(newText); }
-    void ClearText() { text.reset(); }
-    bool IsTextRun() const { return text && *name == u"Text"; }
-    bool IsComment() const { return text && *name == u"Comment"; }
+    const XmlString& GetName() const { return name; }
+    void SetName(std::u16string_view newName) { name.Assign(newName); }
+    // Null for a node without text. GetText copies loaded text out of the document's
+    // buffer on its first request; GetTextView does not.
+    const std::u16string* GetText() const { return text.IsNull() ? nullptr : &text.String(); }
+    const XmlString* GetTextView() const { return text.IsNull() ? nullptr : &text; }
+    void SetText(std::u16string_view newText) { text.Assign(newText); }
+    void ClearText() { text.Clear(); }
+    bool IsTextRun() const { return !text.IsNull() && name == u"Text"; }
+    bool IsComment() const { return !text.IsNull() && name == u"Comment"; }
 
     XmlAttribute* FindAttribute(std::u16string_view attributeName) const;
-    // The value, or null when the attribute is absent.
+    // The value, or null when the attribute is absent. GetAttribute copies a loaded value
+    // out of the document's buffer on its first request; GetAttributeView does not.
     const std::u16string* GetAttribute(std::u16string_view attributeName) const;
+    const XmlString* GetAttributeView(std::u16string_view attributeName) const;
     // Replaces the value, or appends a new attribute at the end of the list.
     void SetAttribute(std::u16string_view attributeName, std::u16string_view value);
 
@@ -74,15 +88,19 @@ public:
 private:
     friend class XmlParser;
     friend class XmlDocument;
+    friend class XmlArena;
 
+    XmlNode() = default;
     XmlNode* LastChild() const;
 
     XmlNode* parent = nullptr;
     XmlNode* next = nullptr;
     XmlNode* children = nullptr;
     XmlAttribute* attributes = nullptr;
-    XmlName name;
-    std::optional<std::u16string> text;
+    XmlString name;
+    XmlString text;
+    // Set for nodes made in a document's storage.
+    bool inDocument = false;
 };
 
 } // namespace Korvane::IO

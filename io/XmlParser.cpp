@@ -2,12 +2,15 @@
 
 #include "core/debug/Exception.h"
 #include "core/strings/Numerals.h"
+#include "io/XmlArena.h"
 #include "io/XmlAttribute.h"
 #include "io/XmlNode.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Korvane::IO
 {
@@ -15,10 +18,8 @@ namespace Korvane::IO
 namespace
 {
 
-bool IsWhiteSpace(char16_t character)
-{
-    return character != 0 && character <= 0x20;
-}
+constexpr std::u16string_view TextRunName = u"Text";
+constexpr std::u16string_view CommentName = u"Comment";
 
 bool StartsName(char16_t character)
 {
@@ -26,11 +27,87 @@ bool StartsName(char16_t character)
            character == u'_';
 }
 
-// Owns a partly built sibling list while it is parsed, so a failure frees it.
-class ListOwner
+bool StartsWith(const char16_t* at, std::u16string_view prefix)
+{
+    // The text is NUL-terminated and no prefix holds a NUL, so this never reads past it.
+    for (char16_t expected : prefix)
+        if (*at++ != expected)
+            return false;
+    return true;
+}
+
+// The first unit that is not white space (every unit up to 0x20 but NUL). White space
+// and names are short: a plain loop beats wide loads there.
+const char16_t* SkipWhiteSpace(const char16_t* at)
+{
+    while (*at != 0 && *at <= 0x20)
+        ++at;
+    return at;
+}
+
+// The first unit up to 0x20 (NUL included) or equal to `first` or `second`.
+const char16_t* FindSpaceOr(const char16_t* at, char16_t first, char16_t second)
+{
+    while (*at > 0x20 && *at != first && *at != second)
+        ++at;
+    return at;
+}
+
+// Scanning. Each function returns the first unit at or after `at` that stops its scan;
+// NUL stops every scan. The SSE2 forms read eight units at a time, which may reach up to
+// seven units past the NUL: the parser's buffers keep that much padding.
+
+#if defined(__SSE2__)
+
+const char16_t* FirstMatch(const char16_t* at, int mask)
+{
+    return at + (__builtin_ctz(unsigned(mask)) >> 1);
+}
+
+__m128i Load(const char16_t* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// The first unit equal to `first`, `second` or `third`, or NUL.
+const char16_t* FindAny(const char16_t* at, char16_t first, char16_t second, char16_t third)
+{
+    const __m128i one = _mm_set1_epi16(short(first));
+    const __m128i two = _mm_set1_epi16(short(second));
+    const __m128i three = _mm_set1_epi16(short(third));
+    for (;; at += 8)
+    {
+        __m128i units = Load(at);
+        __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, one), _mm_cmpeq_epi16(units, two)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, three),
+                                      _mm_cmpeq_epi16(units, _mm_setzero_si128())));
+        if (int mask = _mm_movemask_epi8(stop))
+            return FirstMatch(at, mask);
+    }
+}
+
+#else
+
+const char16_t* FindAny(const char16_t* at, char16_t first, char16_t second, char16_t third)
+{
+    while (*at != 0 && *at != first && *at != second && *at != third)
+        ++at;
+    return at;
+}
+
+#endif
+
+// Owns what a heap parse has built so far, so a failure frees it. (A document's nodes
+// borrow all their strings and are released with its storage.)
+template <bool Active> class TreeOwner
 {
 public:
-    ~ListOwner() { XmlNode::DeleteList(first); }
+    ~TreeOwner()
+    {
+        if (Active)
+            XmlNode::DeleteList(first);
+    }
     XmlNode* Release()
     {
         XmlNode* list = first;
@@ -40,73 +117,76 @@ public:
     XmlNode* first = nullptr;
 };
 
-class AttributeOwner
+template <bool Active> class AttributesOwner
 {
 public:
-    ~AttributeOwner()
+    ~AttributesOwner()
     {
-        while (first)
-        {
-            XmlAttribute* following = first->GetNext();
-            delete first;
-            first = following;
-        }
+        if (Active)
+            XmlAttribute::DeleteList(first);
+    }
+    XmlAttribute* Release()
+    {
+        XmlAttribute* list = first;
+        first = nullptr;
+        return list;
     }
     XmlAttribute* first = nullptr;
 };
 
 } // namespace
 
-// The index of the first NUL unit (the text's length when there is none), four units
-// at a time.
-static std::size_t LengthToNul(std::u16string_view text)
+XmlParser::XmlParser(std::u16string_view source)
 {
-    std::size_t index = 0;
-    for (; index + 4 <= text.size(); index += 4)
-    {
-        std::uint64_t units;
-        std::memcpy(&units, text.data() + index, sizeof units);
-        if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0)
-            break;
-    }
-    while (index < text.size() && text[index] != 0)
-        ++index;
-    return index;
+    std::size_t length =
+        std::size_t(std::find(source.begin(), source.end(), u'\0') - source.begin());
+    ownText = std::make_unique<char16_t[]>(length + 1 + Padding); // zeroed: the NUL and padding
+    std::copy_n(source.data(), length, ownText.get());
+    text = ownText.get();
+    cursor = text;
+    originalText = [source, length] { return std::u16string(source.substr(0, length)); };
 }
 
-XmlParser::XmlParser(std::u16string_view text) : text(text.substr(0, LengthToNul(text))) {}
-
-XmlName XmlParser::NameOf(std::u16string_view name)
+XmlParser::XmlParser(char16_t* text, std::size_t length, XmlArena& storage,
+                     std::function<std::u16string()> originalText)
+    : text(text), cursor(text), storage(&storage), originalText(std::move(originalText))
 {
-    std::size_t slot = name.size() * 31;
-    if (!name.empty())
-        slot += name.front() * 7u + name.back() + name[name.size() / 2] * 3u;
-    XmlName& cached = names[slot & (names.size() - 1)];
-    if (!cached || *cached != name)
-        cached = MakeXmlName(name);
-    return cached;
+    std::fill_n(text + length, 1 + Padding, u'\0');
 }
 
-void XmlParser::SkipWhiteSpace()
+XmlParser::~XmlParser() = default;
+
+template <bool InDocument> XmlNode* XmlParser::NewNode()
 {
-    while (IsWhiteSpace(At(position)))
-        ++position;
+    if constexpr (InDocument)
+        return storage->New<XmlNode>();
+    else
+        return new XmlNode();
 }
 
-void XmlParser::MalformedNodes(std::size_t failure, std::size_t listStart) const
+template <bool InDocument> XmlAttribute* XmlParser::NewAttribute()
 {
-    std::size_t from = failure >= 25 ? failure - 25 : 0;
-    if (from < listStart)
-        from = listStart;
-    if (from > text.size())
-        from = text.size();
-    std::u16string message = u"Malformed string: \n <<\n";
-    message += text.substr(from, 50);
-    message += u"\n >>";
-    throw new Debug::Exception(message);
+    if constexpr (InDocument)
+        return storage->New<XmlAttribute>();
+    else
+        return new XmlAttribute();
 }
 
-void XmlParser::MalformedAttributes()
+template <bool InDocument>
+void XmlParser::SetString(XmlString& target, const char16_t* begin, const char16_t* end)
+{
+    if constexpr (InDocument)
+        target.BorrowFresh(begin, std::size_t(end - begin));
+    else
+        target.Assign(std::u16string_view(begin, std::size_t(end - begin)));
+}
+
+void XmlParser::FailNodes(const char16_t* failure, const char16_t* listStart) const
+{
+    throw Malformed{std::size_t(failure - text), std::size_t(listStart - text)};
+}
+
+void XmlParser::FailAttributes()
 {
     throw new Debug::Exception(u"Malformed string.");
 }
@@ -115,7 +195,20 @@ XmlNode* XmlParser::ParseNodes()
 {
     try
     {
-        return ParseList(nullptr, 0);
+        return storage ? ParseTree<true>() : ParseTree<false>();
+    }
+    catch (const Malformed& malformed)
+    {
+        // The window is cut from the text as it was read: attribute values before the
+        // failure may have been decoded in place since.
+        std::u16string original = originalText();
+        std::size_t from = malformed.failure >= 25 ? malformed.failure - 25 : 0;
+        from = std::min(std::max(from, malformed.listStart), original.size());
+        std::u16string message = u"Malformed string: \n <<\n";
+        message += std::u16string_view(original).substr(from, 50);
+        message += u"\n >>";
+        throw new Debug::Exception(u"Could not create XML element from string.",
+                                   new Debug::Exception(message));
     }
     catch (Debug::Exception* cause)
     {
@@ -123,97 +216,125 @@ XmlNode* XmlParser::ParseNodes()
     }
 }
 
-XmlNode* XmlParser::ParseList(XmlNode* parent, int depth)
+template <bool InDocument> XmlNode* XmlParser::ParseTree()
 {
-    ListOwner list;
-    XmlNode* last = nullptr;
+    // The open elements are the chain of `parent` links; listStarts[d] is where the
+    // sibling step that opened the element at depth d began.
+    const char16_t* listStarts[MaxDepth];
+    TreeOwner<!InDocument> tree;
+    XmlNode* parent = nullptr;
+    XmlNode* last = nullptr; // the last node of the list being parsed
+    int depth = 0;
+
     auto append = [&](XmlNode* node)
     {
         node->parent = parent;
         if (last)
             last->next = node;
+        else if (parent)
+            parent->children = node;
         else
-            list.first = node;
+            tree.first = node;
         last = node;
     };
 
     for (;;)
     {
-        const std::size_t listStart = position;
-        SkipWhiteSpace();
-        char16_t character = At(position);
+        const char16_t* const listStart = cursor;
+        cursor = SkipWhiteSpace(cursor);
+        const char16_t character = *cursor;
         if (character == 0)
-            return list.Release();
+        {
+            if (depth == 0)
+                return tree.Release();
+            FailNodes(cursor, listStarts[depth - 1]); // an element without its closing tag
+        }
 
         if (character != u'<')
         {
             // A text run keeps the white space it starts with.
-            std::size_t end = text.find(u'<', listStart);
-            if (end == std::u16string_view::npos)
-                MalformedNodes(text.size(), listStart);
-            XmlNode* run = new XmlNode(NameOf(u"Text"));
+            const char16_t* end = FindAny(cursor, u'<', u'<', u'<');
+            if (*end == 0)
+                FailNodes(end, listStart);
+            XmlNode* run = NewNode<InDocument>();
             append(run);
-            run->text = std::u16string(text.substr(listStart, end - listStart));
-            position = end;
+            run->name.BorrowFresh(TextRunName.data(), TextRunName.size());
+            SetString<InDocument>(run->text, listStart, end);
+            cursor = end;
             continue;
         }
 
-        if (text.substr(position + 1, 3) == u"!--")
+        if (StartsWith(cursor + 1, u"!--"))
         {
-            std::size_t end = text.find(u"-->", position + 4);
-            if (end == std::u16string_view::npos)
-                MalformedNodes(text.size(), listStart);
-            XmlNode* comment = new XmlNode(NameOf(u"Comment"));
+            const char16_t* end = cursor + 4;
+            while (*(end = FindAny(end, u'-', u'-', u'-')) != 0 && !StartsWith(end, u"-->"))
+                ++end;
+            if (*end == 0)
+                FailNodes(end, listStart);
+            XmlNode* comment = NewNode<InDocument>();
             append(comment);
-            comment->text = std::u16string(text.substr(position + 4, end - position - 4));
-            position = end + 3;
+            comment->name.BorrowFresh(CommentName.data(), CommentName.size());
+            SetString<InDocument>(comment->text, cursor + 4, end);
+            cursor = end + 3;
             continue;
         }
 
-        if (At(position + 1) == u'/')
-            return list.Release(); // the parent's closing tag; left for the parent
-
-        std::size_t nameStart = position + 1;
-        std::size_t nameEnd = nameStart;
-        for (char16_t c = At(nameEnd); c != 0 && c > 0x20 && c != u'>' && c != u'/';
-             c = At(nameEnd))
-            ++nameEnd;
-        if (At(nameEnd) == 0)
-            MalformedNodes(nameEnd, listStart);
-        XmlNode* element = new XmlNode(NameOf(text.substr(nameStart, nameEnd - nameStart)));
-        append(element);
-        position = nameEnd;
-        if (At(position) != u'>' && At(position) != u'/')
-            element->attributes = ParseAttributes();
-
-        if (At(position) == u'/' && At(position + 1) == u'>')
+        if (cursor[1] == u'/')
         {
-            position += 2;
+            if (depth == 0)
+                return tree.Release(); // a closing tag ends the top-level list
+            // The closing tag of the innermost open element, which must repeat its name.
+            const char16_t* closing = cursor;
+            const char16_t* end = FindAny(cursor + 2, u'>', u'>', u'>');
+            if (*end == 0 ||
+                std::u16string_view(closing + 2, std::size_t(end - closing - 2)) != parent->name)
+                FailNodes(closing, listStarts[depth - 1]);
+            cursor = end + 1;
+            last = parent;
+            parent = parent->parent;
+            --depth;
             continue;
         }
-        if (At(position) != u'>')
-            MalformedNodes(position, listStart);
-        ++position;
+
+        // An element: its name ends at white space, '>' or '/'.
+        const char16_t* nameStart = cursor + 1;
+        const char16_t* nameEnd = FindSpaceOr(nameStart, u'>', u'/');
+        if (*nameEnd == 0)
+            FailNodes(nameEnd, listStart);
+        XmlNode* element = NewNode<InDocument>();
+        append(element);
+        SetString<InDocument>(element->name, nameStart, nameEnd);
+        cursor = nameEnd;
+        if (*cursor != u'>' && *cursor != u'/')
+            element->attributes = ReadAttributes<InDocument>();
+
+        if (cursor[0] == u'/' && cursor[1] == u'>')
+        {
+            cursor += 2;
+            continue;
+        }
+        if (*cursor != u'>')
+            FailNodes(cursor, listStart);
+        ++cursor;
         if (depth + 1 >= MaxDepth)
             throw new Debug::Exception(u"XML elements nested too deeply.");
-        element->children = ParseList(element, depth + 1);
-
-        std::size_t closing = position;
-        if (At(position) != u'<' || At(position + 1) != u'/')
-            MalformedNodes(closing, listStart);
-        std::size_t closeEnd = text.find(u'>', position + 2);
-        if (closeEnd == std::u16string_view::npos ||
-            text.substr(position + 2, closeEnd - position - 2) != *element->name)
-            MalformedNodes(closing, listStart);
-        position = closeEnd + 1;
+        listStarts[depth] = listStart;
+        ++depth;
+        parent = element;
+        last = nullptr;
     }
 }
 
 XmlAttribute* XmlParser::ParseAttributes()
 {
+    return storage ? ReadAttributes<true>() : ReadAttributes<false>();
+}
+
+template <bool InDocument> XmlAttribute* XmlParser::ReadAttributes()
+{
     try
     {
-        return ParseAttributeList();
+        return ParseAttributeList<InDocument>();
     }
     catch (Debug::Exception* cause)
     {
@@ -221,46 +342,42 @@ XmlAttribute* XmlParser::ParseAttributes()
     }
 }
 
-XmlAttribute* XmlParser::ParseAttributeList()
+template <bool InDocument> XmlAttribute* XmlParser::ParseAttributeList()
 {
-    AttributeOwner list;
+    AttributesOwner<!InDocument> list;
     XmlAttribute* last = nullptr;
     for (;;)
     {
-        SkipWhiteSpace();
-        if (At(position) == 0)
-            MalformedAttributes();
-        if (!StartsName(At(position)))
-        {
-            XmlAttribute* first = list.first;
-            list.first = nullptr;
-            return first;
-        }
-        std::size_t nameStart = position;
-        while (At(position) > 0x20 && At(position) != u'=')
-            ++position;
-        std::u16string_view name = text.substr(nameStart, position - nameStart);
-        SkipWhiteSpace();
-        if (At(position) != u'=')
-            MalformedAttributes();
-        ++position;
-        SkipWhiteSpace();
-        char16_t quote = At(position);
+        cursor = SkipWhiteSpace(cursor);
+        if (*cursor == 0)
+            FailAttributes();
+        if (!StartsName(*cursor))
+            return list.Release();
+        const char16_t* nameStart = cursor;
+        const char16_t* nameEnd = FindSpaceOr(cursor, u'=', u'=');
+        cursor = SkipWhiteSpace(nameEnd);
+        if (*cursor != u'=')
+            FailAttributes();
+        cursor = SkipWhiteSpace(cursor + 1);
+        const char16_t quote = *cursor;
         if (quote != u'"' && quote != u'\'')
-            MalformedAttributes();
-        ++position;
+            FailAttributes();
+        ++cursor;
 
-        XmlAttribute* attribute = new XmlAttribute(NameOf(name), u"");
+        XmlAttribute* attribute = NewAttribute<InDocument>();
         if (last)
             last->next = attribute;
         else
             list.first = attribute;
         last = attribute;
-        ReadValue(attribute->value, quote);
+        SetString<InDocument>(attribute->name, nameStart, nameEnd);
+        char16_t* valueEnd;
+        const char16_t* valueStart = ReadValue(quote, valueEnd);
+        SetString<InDocument>(attribute->value, valueStart, valueEnd);
     }
 }
 
-bool XmlParser::ReadEntity(std::u16string& value, bool mustMatch)
+bool XmlParser::ReadEntity(char16_t*& out, bool mustMatch)
 {
     static constexpr struct
     {
@@ -270,83 +387,86 @@ bool XmlParser::ReadEntity(std::u16string& value, bool mustMatch)
         {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''},
     };
     for (const auto& entity : named)
-        if (text.substr(position, entity.name.size()) == entity.name)
+        if (StartsWith(cursor, entity.name))
         {
-            value.push_back(entity.character);
-            position += entity.name.size();
+            *out++ = entity.character;
+            cursor += entity.name.size();
             return true;
         }
-    if (At(position + 1) == u'#')
+    if (cursor[1] == u'#')
     {
-        std::size_t end = text.find(u';', position + 2);
-        if (end != std::u16string_view::npos)
+        const char16_t* end = FindAny(cursor + 2, u';', u';', u';');
+        if (*end == u';')
         {
-            std::int64_t code =
-                Strings::ParseNumeral(text.substr(position + 2, end - position - 2));
-            value.push_back(char16_t(code));
-            position = end + 1;
+            std::int64_t code = Strings::ParseNumeral(
+                std::u16string_view(cursor + 2, std::size_t(end - cursor - 2)));
+            *out++ = char16_t(code);
+            cursor = end + 1;
             return true;
         }
     }
     if (mustMatch)
-        MalformedAttributes();
+        FailAttributes();
     return false;
 }
 
-void XmlParser::ReadValue(std::u16string& value, char16_t quote)
+// Reads a value up to its closing quote, decoding escapes and entities into the text
+// itself: the decoded value is [start, valueEnd), and writing never overtakes reading.
+const char16_t* XmlParser::ReadValue(char16_t quote, char16_t*& valueEnd)
 {
+    char16_t* const start = text + (cursor - text);
+    // Most values hold no escape: find the end without writing anything.
+    cursor = FindAny(cursor, quote, u'&', u'\\');
+    char16_t* out = text + (cursor - text);
     for (;;)
     {
-        char16_t character = At(position);
+        const char16_t character = *cursor;
         if (character == 0)
-            MalformedAttributes();
+            FailAttributes();
         if (character == quote)
         {
-            ++position;
-            return;
+            ++cursor;
+            valueEnd = out;
+            return start;
         }
         if (character == u'&')
         {
-            ReadEntity(value, true);
+            ReadEntity(out, true);
             continue;
         }
         if (character != u'\\')
         {
-            // A run of plain characters is taken at once.
-            std::size_t end = position + 1;
-            for (char16_t c = At(end); c != 0 && c != quote && c != u'&' && c != u'\\'; c = At(end))
-                ++end;
-            value.append(text.substr(position, end - position));
-            position = end;
+            *out++ = character;
+            ++cursor;
             continue;
         }
-        char16_t escaped = At(position + 1);
+        const char16_t escaped = cursor[1];
         switch (escaped)
         {
         case 0:
-            MalformedAttributes();
+            FailAttributes();
         case u'n':
-            value.push_back(u'\n');
+            *out++ = u'\n';
             break;
         case u't':
-            value.push_back(u'\t');
+            *out++ = u'\t';
             break;
         case u'&':
             // A backslash before an entity escapes the character the entity stands for:
             // the typed layout writes a double quote in a value as a backslash and a
             // quote, which the writer's escaping turns into "\&quot;".
-            ++position;
-            if (!ReadEntity(value, false))
+            ++cursor;
+            if (!ReadEntity(out, false))
             {
-                value.push_back(u'&');
-                ++position;
+                *out++ = u'&';
+                ++cursor;
             }
             continue;
         default:
-            value.push_back(escaped); // '"', '\'', '#' and any other character
+            *out++ = escaped; // '"', '\'', '#' and any other character
             break;
         }
-        position += 2;
+        cursor += 2;
     }
 }
 

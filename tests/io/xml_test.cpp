@@ -9,6 +9,8 @@
 #include "io/XmlDocument.h"
 #include "io/XmlParser.h"
 
+#include <thread>
+
 namespace Korvane::Tests
 {
 namespace
@@ -100,6 +102,24 @@ TEST_F(XmlTest, EncodingFollowsTheByteOrderMarkOrTheExactDeclaration)
         EXPECT_EQ(Utf8(*document->GetRoot()->GetAttribute(u"v")), Utf8(example.expected))
             << example.bytes;
     }
+
+    // Values long enough for the wide ASCII runs of the decoder, with the multi-byte
+    // (or high one-byte) characters at every place within a run.
+    for (std::size_t before = 0; before < 20; ++before)
+    {
+        const std::string ascii(before, 'a');
+        auto utf8 = Load(Declaration + "<a v=\"" + ascii + "\xC3\xA9" + std::string(17, 'b') +
+                         "\xE2\x82\xAC\"/>");
+        EXPECT_EQ(*utf8->GetRoot()->GetAttribute(u"v"),
+                  Strings::Widen(ascii) + u"\u00E9" + std::u16string(17, u'b') + u"\u20AC")
+            << before;
+        auto oneByte = Load("<?xml version=\"1.0\"?>\n<a v=\"" + ascii + "\xE9" +
+                            std::string(17, 'b') + "\xFF\"/>");
+        EXPECT_EQ(*oneByte->GetRoot()->GetAttribute(u"v"),
+                  Strings::Widen(ascii) + u"\u00E9" + std::u16string(17, u'b') + u"\u00FF")
+            << before;
+    }
+
     auto document = Load(examples[1].bytes);
     EXPECT_EQ(Utf8(document->GetDeclaration()->GetValue()), "1.0");
     EXPECT_EQ(document->GetPath(), u"./doc.xml");
@@ -153,6 +173,10 @@ TEST_F(XmlTest, MalformedInputFailsWithTheEngineTexts)
         {"<a x=\"open/>",
          {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
         {"<a x", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
+        // The window shows the text as written, though values before the failure were
+        // decoded in place.
+        {"<a x=\"&amp;\\n\" y='&#65;'></b>",
+         {wrapper, "Malformed string: \n <<\n<a x=\"&amp;\\n\" y='&#65;'></b>\n >>"}},
         // The window shows up to 50 characters from 25 before the failure.
         {"<long>" + std::string(40, 'z') + "</wrong>",
          {wrapper, "Malformed string: \n <<\n" + std::string(25, 'z') + "</wrong>\n >>"}},
@@ -224,6 +248,87 @@ TEST_F(XmlTest, TextRunsAndCommentsSurviveSaving)
               "Comment{ header },page(title(Text{  Hello },b(Text{bold}),Text{ world }),"
               "Comment{ inner },empty)");
     EXPECT_EQ(Save(*reloaded), first);
+}
+
+// A loaded tree borrows its strings from the document's buffer and lives in the
+// document's storage; edits, removals and copies must own what they keep.
+TEST_F(XmlTest, LoadedTreesCanBeEditedAndCopiedOut)
+{
+    auto document = Load(Declaration + "<r a=\"&lt;one&gt;\" b=\"two\"><x k=\"1\">text</x>"
+                                       "<y/><z><deep v=\"3\"/></z></r>");
+    XmlNode* root = document->GetRoot();
+    const std::u16string* first = root->GetAttribute(u"a");
+    EXPECT_EQ(*first, u"<one>");
+    EXPECT_EQ(root->GetAttribute(u"a"), first); // copied once, then kept
+    EXPECT_EQ(*root->GetAttributeView(u"b"), u"two");
+    EXPECT_EQ(root->GetAttributeView(u"c"), nullptr);
+
+    XmlNode* x = root->FindPath(u"x", false);
+    XmlNode* text = x->GetFirstChild();
+    EXPECT_EQ(*text->GetText(), u"text");
+    text->SetText(u"changed");
+    x->SetName(u"renamed");
+    x->SetAttribute(u"k", u"2");
+    x->SetAttribute(u"added", u"new");
+    root->RemoveChild(root->FindPath(u"y", false));
+    XmlNode* z = root->FindPath(u"z", false);
+    root->Detach(z);
+    std::unique_ptr<XmlNode> copy(z->Clone());
+    delete z; // a loaded node: releases what it owns, its memory stays with the document
+    root->AppendChild(new XmlNode(u"heap"));
+    root->AddChild(u"added")->SetText(u"added text");
+
+    EXPECT_EQ(Describe(root), "r a=[<one>] b=[two](renamed k=[2] added=[new](Text{changed}),heap,"
+                              "added{added text})");
+    EXPECT_EQ(Save(*document), Declaration +
+                                   "<r a=\"&lt;one&gt;\" b=\"two\">\r\n"
+                                   "\t<renamed k=\"2\" added=\"new\">changed</renamed>\r\n"
+                                   "\t<heap/>\r\n\t<added/>\r\n</r>\r\n");
+    document.reset();
+    EXPECT_EQ(Describe(copy.get()), "z(deep v=[3])");
+}
+
+TEST_F(XmlTest, FirstReadsFromSeveralThreadsShareOneCopy)
+{
+    std::string items;
+    for (int i = 0; i < 500; ++i)
+        items +=
+            "<i v=\"value number " + std::to_string(i) + "\">text " + std::to_string(i) + "</i>";
+    auto document = Load(Declaration + "<r>" + items + "</r>");
+    auto readAll = [&]
+    {
+        std::vector<const std::u16string*> seen;
+        for (const XmlNode* item = document->GetRoot()->GetFirstChild(); item;
+             item = item->GetNext())
+        {
+            seen.push_back(item->GetAttribute(u"v"));
+            seen.push_back(item->GetFirstChild()->GetText());
+        }
+        return seen;
+    };
+    std::vector<const std::u16string*> other;
+    std::thread reader([&] { other = readAll(); });
+    std::vector<const std::u16string*> mine = readAll();
+    reader.join();
+    EXPECT_EQ(mine, other);
+    EXPECT_EQ(*mine[998], u"value number 499");
+    EXPECT_EQ(*mine[999], u"text 499");
+}
+
+TEST(XmlParser, ParsesACopyIntoNodesTheCallerOwns)
+{
+    const std::u16string text = u"<a v=\"&amp;x\\n\"><b/></a><c/>";
+    IO::XmlParser parser(text);
+    std::unique_ptr<XmlNode, void (*)(XmlNode*)> nodes(parser.ParseNodes(), XmlNode::DeleteList);
+    EXPECT_EQ(text, u"<a v=\"&amp;x\\n\"><b/></a><c/>");
+    EXPECT_EQ(*nodes->GetAttribute(u"v"), u"&x\n");
+    EXPECT_EQ(nodes->GetFirstChild()->GetName(), u"b");
+    EXPECT_EQ(nodes->GetNext()->GetName(), u"c");
+    // Heap nodes can move into another tree and be deleted there.
+    XmlNode other(u"other");
+    other.AppendChild(nodes->GetFirstChild());
+    EXPECT_EQ(nodes->GetFirstChild(), nullptr);
+    EXPECT_EQ(other.GetFirstChild()->GetParent(), &other);
 }
 
 TEST(XmlNodes, TreeOperations)
