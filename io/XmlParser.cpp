@@ -202,6 +202,7 @@ XmlNode* XmlParser::ParseNodes()
         // The window is cut from the text as it was read: attribute values before the
         // failure may have been decoded in place since.
         std::u16string original = originalText();
+        original.resize(std::min(original.size(), original.find(u'\0'))); // it ends at a NUL
         std::size_t from = malformed.failure >= 25 ? malformed.failure - 25 : 0;
         from = std::min(std::max(from, malformed.listStart), original.size());
         std::u16string message = u"Malformed string: \n <<\n";

@@ -167,6 +167,8 @@ TEST_F(XmlTest, MalformedInputFailsWithTheEngineTexts)
         {"<a>text", {wrapper, "Malformed string: \n <<\ntext\n >>"}},
         {"<a x=\"1\" 2y=\"3\"/>", {wrapper, "Malformed string: \n <<\n<a x=\"1\" 2y=\"3\"/>\n >>"}},
         {"<a></a >", {wrapper, "Malformed string: \n <<\n<a></a >\n >>"}},
+        // The text ends at a NUL unit, and so does the window.
+        {std::string("<a>\0</a>", 8), {wrapper, "Malformed string: \n <<\n<a>\n >>"}},
         {"<a x=1/>", {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
         {"<a x=\"&bad;\"/>",
          {wrapper, "Could not create XML-Attribute from string.", "Malformed string."}},
