@@ -130,6 +130,10 @@ Mesh Primitives::Revolve(const std::vector<ProfilePoint>& points, int segments)
             float a1 = 2 * Pi * float(s + 1) / float(segments);
             auto at = [](const ProfilePoint& point, float angle, float u) {
                 float c = std::cos(angle), sn = std::sin(angle);
+                // Points on the axis (poles, closed ends) are exactly on it, so the
+                // triangles that meet there close instead of leaving slivers.
+                if (std::fabs(point.radius) < 1e-6f)
+                    c = sn = 0;
                 return Corner({point.radius * sn, point.height, point.radius * c},
                               Vector3{point.normalRadius * sn, point.normalHeight, point.normalRadius * c}
                                   .Normalised(),
@@ -203,7 +207,9 @@ Mesh Primitives::Cylinder(float bottomRadius, float topRadius, float height, int
 
 Mesh Primitives::Sphere(float radius, int segments, int rings)
 {
-    return Capsule(radius, 2 * radius, segments, rings);
+    Mesh sphere = Capsule(radius, 2 * radius, segments, rings);
+    sphere.Transform(Affine::Translation({0, -radius, 0}));
+    return sphere;
 }
 
 Mesh Primitives::Capsule(float radius, float length, int segments, int rings)

@@ -23,6 +23,7 @@ public:
     // Along y from 0 to height; a top radius of 0 makes a cone. Caps: bottom, top.
     static Mesh Cylinder(float bottomRadius, float topRadius, float height, int segments,
                          bool bottomCap, bool topCap);
+    // Centred on the origin.
     static Mesh Sphere(float radius, int segments, int rings);
     // Along y from 0 to length (the round ends included).
     static Mesh Capsule(float radius, float length, int segments, int rings);

@@ -156,6 +156,8 @@ std::vector<std::string> Statement::List(const std::string& key) const
 std::vector<float> Recipe::ParseNumbers(const std::string& text, const std::string& where)
 {
     std::vector<float> numbers;
+    if (!text.empty() && text.back() == ',')
+        throw RecipeError(where + ": \"" + text + "\" is not a list of numbers");
     for (const std::string& piece : Split(text, ','))
     {
         float value = 0;

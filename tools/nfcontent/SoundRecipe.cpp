@@ -263,7 +263,10 @@ std::vector<std::uint8_t> SoundRecipe::Wave(const Samples& samples)
 {
     std::uint32_t dataBytes = std::uint32_t(samples.values.size() * 2);
     std::vector<std::uint8_t> bytes;
-    auto text = [&bytes](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    auto text = [&bytes](const char* four) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(four[i]));
+    };
     text("RIFF");
     Append16(bytes, 36 + dataBytes, 4);
     text("WAVE");
@@ -303,8 +306,10 @@ std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float qual
 
     std::vector<std::uint8_t> bytes;
     auto writePage = [&bytes](const ogg_page& page) {
-        bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-        bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+        std::size_t at = bytes.size();
+        bytes.resize(at + std::size_t(page.header_len) + std::size_t(page.body_len));
+        std::memcpy(bytes.data() + at, page.header, std::size_t(page.header_len));
+        std::memcpy(bytes.data() + at + std::size_t(page.header_len), page.body, std::size_t(page.body_len));
     };
     ogg_packet header, commentPacket, codebooks;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);

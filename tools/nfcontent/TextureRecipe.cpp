@@ -37,6 +37,13 @@ class Brush
 public:
     Brush(Canvas& canvas, const Statement& s) : canvas(canvas), amount(s.Number("amount", 1))
     {
+        if (s.Has("within"))
+        {
+            std::vector<float> box = s.Numbers("within");
+            if (box.size() != 4)
+                s.Fail("within must be four numbers: u0,v0,u1,v1");
+            within = {box[0], box[1], box[2], box[3]};
+        }
         std::string name = s.Text("mode", "mix");
         if (name == "mix")
             mode = Mode::Mix;
@@ -55,7 +62,8 @@ public:
     void Paint(int x, int y, const Colour& colour, float coverage)
     {
         float t = Clamp01(coverage) * amount;
-        if (t <= 0)
+        float u = (float(x) + 0.5f) / float(canvas.Width()), v = (float(y) + 0.5f) / float(canvas.Height());
+        if (t <= 0 || u < within[0] || v < within[1] || u > within[2] || v > within[3])
             return;
         Colour& d = canvas.At(x, y);
         switch (mode)
@@ -92,6 +100,7 @@ private:
     };
     Canvas& canvas;
     float amount;
+    std::array<float, 4> within{0, 0, 1, 1}; // the part of the image the layer may touch
     Mode mode = Mode::Mix;
 };
 
@@ -460,7 +469,7 @@ void TextureRecipe::Save(const Canvas& canvas, const std::string& path)
                                                     : FIF_JPEG;
     int flags = format == FIF_TARGA ? TARGA_SAVE_RLE
                 : format == FIF_JPEG ? JPEG_QUALITYGOOD
-                : format == FIF_TIFF ? TIFF_DEFLATE
+                : format == FIF_TIFF ? TIFF_LZW
                                      : PNG_Z_BEST_SPEED;
     bool saved = FreeImage_Save(format, bitmap, path.c_str(), flags);
     FreeImage_Unload(bitmap);
