@@ -1,11 +1,12 @@
 // The per-frame cost of an animated character on one core:
 //  - mixing three tracks (two cross-fades under way) for a 20-bone skeleton;
-//  - skinning a 5,000-vertex model with four weights per vertex from that pose (the pose
-//    handed over by bone name, as the entity does each frame), into memory;
+//  - skinning a 5,000-vertex model with four weights per vertex from that pose into its
+//    instance's vertex buffer, as the animated entity does each frame;
 //  - both together, as one character's frame, with the number of such characters that
 //    fit in a 16.7 ms frame.
-// The animations are written with the model object writer and loaded through the
-// resource manager, on SDL's offscreen driver when there is no display.
+// The animations and the model are written with the model object writers and loaded
+// through the resource manager, on SDL's offscreen driver when there is no display.
+// Times are the CPU time of the measuring thread.
 
 #include "core/Root.h"
 #include "core/collections/KeyValues.h"
@@ -14,17 +15,19 @@
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/Animation.h"
 #include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/Skinning.h"
+#include "toolbox/entities/base/RiggedModelRef.h"
 #include "toolbox/entities/common/AnimationMixer.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/RiggedModel.h"
 
+#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <time.h>
@@ -34,7 +37,6 @@ namespace
 {
 
 using namespace Korvane;
-using Toolbox::Entities::Base::Skinning;
 using Toolbox::Entities::Common::AnimationMixer;
 namespace Base = Toolbox::Entities::Base;
 namespace Models = Toolbox::Models;
@@ -139,54 +141,58 @@ std::unique_ptr<AnimationMixer> MakeMixer(Setup& setup)
     return mixer;
 }
 
-// A grid of 71 × 71 = 5,041 vertices ("XYZUVN9"), four skin entries each.
-std::unique_ptr<Models::RiggedModel> MakeCharacter()
+// A grid of 71 × 71 = 5,041 vertices ("XYZUVN9"), four skin entries each, saved with its
+// material and loaded as a skinned model instance, the way an animated entity holds it.
+Base::RiggedModelRef* LoadCharacter(Setup& setup, std::string& error)
 {
-    auto model = std::make_unique<Models::RiggedModel>();
+    Models::RiggedModel model;
     constexpr std::uint32_t columns = 71;
-    model->SetIndexFormat(16, 3);
-    model->SetVertexFormat(&Models::GeoModel::PositionTextureNormal(), 56, columns * columns);
+    model.SetIndexFormat(16, 3);
+    model.SetVertexFormat(&Models::GeoModel::PositionTextureNormal(), 56, columns * columns);
     for (std::uint32_t vertex = 0; vertex < columns * columns; ++vertex)
     {
         float x = float(vertex % columns) * 0.03f, y = float(vertex / columns) * 0.03f;
         const float values[14] = {x, y, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0};
-        std::memcpy(model->GetVertices().data() + std::size_t(vertex) * 56, values, 56);
+        std::memcpy(model.GetVertices().data() + std::size_t(vertex) * 56, values, 56);
     }
-    model->GetBones().resize(BoneCount);
+    model.GetBones().resize(BoneCount);
     for (int bone = 0; bone < BoneCount; ++bone)
     {
-        model->GetBones()[std::size_t(bone)].name = BoneName(bone);
-        model->GetBones()[std::size_t(bone)].bindMatrix = {
+        model.GetBones()[std::size_t(bone)].name = BoneName(bone);
+        model.GetBones()[std::size_t(bone)].bindMatrix = {
             1, 0, 0, 0, 1, 0, 0, 0, 1, 0.1f * float(bone), 0, 0};
     }
-    model->SetTransformationsPerVertex(4);
-    for (std::uint32_t vertex = 0; vertex < model->GetVertexCount(); ++vertex)
+    model.SetTransformationsPerVertex(4);
+    for (std::uint32_t vertex = 0; vertex < model.GetVertexCount(); ++vertex)
         for (std::uint32_t entry = 0; entry < 4; ++entry)
         {
             std::uint32_t bone = (vertex / 7 + entry) % BoneCount;
             float weight = 0.25f;
             std::uint8_t* place =
-                model->GetSkinData().data() + (std::size_t(vertex) * 4 + entry) * 8;
+                model.GetSkinData().data() + (std::size_t(vertex) * 4 + entry) * 8;
             std::memcpy(place, &bone, 4);
             std::memcpy(place + 4, &weight, 4);
         }
-    Skinning::Check(*model);
-    return model;
-}
+    model.SetMaterial(0, 0, u"skin");
+    model.Save(*setup.files, u"./character");
+    FIBITMAP* image = FreeImage_Allocate(4, 4, 32);
+    FreeImage_Save(FIF_PNG, image, "skin.png");
+    FreeImage_Unload(image);
+    std::ofstream("skin.nfmat")
+        << "<?xml version=\"1.0\"?>\n<M><Textures albedo=\"skin.png\"/></M>";
 
-// What the entity does with a pose each frame: hand it over by name and skin.
-void SkinFromPose(const AnimationMixer& mixer, const Models::RiggedModel& model,
-                  std::vector<Skinning::PoseBone>& pose, std::vector<std::uint8_t>& target)
-{
-    std::size_t count = std::size_t(mixer.GetBoneCount());
-    pose.resize(count);
-    for (std::size_t bone = 0; bone < count; ++bone)
+    Base::RiggedModelRef* instance =
+        setup.resources->GetRiggedModelRef(u"./character.nfobj", false);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!instance->IsLoaded() && !instance->HasFailed() &&
+           std::chrono::steady_clock::now() < end)
     {
-        if (pose[bone].name != mixer.GetBoneName(std::int32_t(bone)))
-            pose[bone].name = mixer.GetBoneName(std::int32_t(bone));
-        pose[bone].matrix = mixer.GetBoneMatrix(std::int32_t(bone));
+        setup.resources->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Skinning::Skin(model, Skinning::SkinMatrices(model, pose), target.data());
+    if (!instance->IsLoaded())
+        error = "the character did not load";
+    return instance;
 }
 
 // CPU time of this thread: the cost on one core, whatever else the machine runs.
@@ -231,46 +237,42 @@ BENCHMARK(MixThreeTracks20Bones)->Unit(benchmark::kMicrosecond);
 void Skin5000Vertices(benchmark::State& state)
 {
     Setup& setup = Shared();
-    if (!setup.error.empty())
+    std::string error = setup.error;
+    Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
+    if (!error.empty())
     {
-        state.SkipWithError(setup.error.c_str());
+        state.SkipWithError(error.c_str());
         return;
     }
     auto mixer = MakeMixer(setup);
-    auto model = MakeCharacter();
-    std::vector<Skinning::PoseBone> pose;
-    std::vector<std::uint8_t> target(model->GetVertices().size());
     double start = ThreadSeconds();
     for (auto _ : state)
-    {
-        SkinFromPose(*mixer, *model, pose, target);
-        benchmark::ClobberMemory();
-    }
+        character->Skin(*mixer);
     ReportPerCharacter(state, ThreadSeconds() - start);
-    state.counters["vertices"] = double(model->GetVertexCount());
+    state.counters["vertices"] = 5041;
+    character->Release();
 }
 BENCHMARK(Skin5000Vertices)->Unit(benchmark::kMicrosecond);
 
 void CharacterFrame(benchmark::State& state)
 {
     Setup& setup = Shared();
-    if (!setup.error.empty())
+    std::string error = setup.error;
+    Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
+    if (!error.empty())
     {
-        state.SkipWithError(setup.error.c_str());
+        state.SkipWithError(error.c_str());
         return;
     }
     auto mixer = MakeMixer(setup);
-    auto model = MakeCharacter();
-    std::vector<Skinning::PoseBone> pose;
-    std::vector<std::uint8_t> target(model->GetVertices().size());
     double start = ThreadSeconds();
     for (auto _ : state)
     {
         mixer->Update(FrameSeconds);
-        SkinFromPose(*mixer, *model, pose, target);
-        benchmark::ClobberMemory();
+        character->Skin(*mixer);
     }
     ReportPerCharacter(state, ThreadSeconds() - start);
+    character->Release();
 }
 BENCHMARK(CharacterFrame)->Unit(benchmark::kMicrosecond);
 
