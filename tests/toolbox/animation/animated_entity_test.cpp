@@ -14,6 +14,7 @@
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/RiggedModel.h"
 #include "toolbox/entities/base/RiggedModelRef.h"
+#include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/technical/EntityFactoryRegistry.h"
 #include "toolbox/entities/common/AnimatedEntity.h"
 #include "toolbox/entities/common/AnimationDebugEntity.h"
@@ -352,6 +353,23 @@ TEST_F(AnimatedEntityTest, TheDebugEntityDrawsTheSkeletonAsLines)
     EXPECT_NE(onTheArm & 0x00FFFFFFu, 0u) << std::hex << onTheArm;
     EXPECT_EQ(picture.Pixel(4, 60) & 0x00FFFFFFu, 0u) << std::hex << picture.Pixel(4, 60);
     debug.UnloadResources(&loading);
+
+    // In a scene the entity makes one debug entity, listing its mixer once, however often
+    // its resources are asked for; the scene owns it and outlives the entity's unload.
+    Base::Scene scene(u"scene", nullptr);
+    Toolbox::Entities::Interfaces::LoadingInterface inScene(&scene, nullptr, resources.get(),
+                                                            false);
+    entity->LoadResources(&inScene);
+    entity->LoadResources(&inScene);
+    ASSERT_NE(entity->GetDebugEntity(), nullptr);
+    EXPECT_EQ(entity->GetDebugEntity()->GetMixers(), std::vector<AnimationMixer*>{&mixer});
+    std::vector<Base::IEntity*> found;
+    scene.FindByType(found, u"AnimationDebugEntity");
+    EXPECT_EQ(found, std::vector<Base::IEntity*>{entity->GetDebugEntity()});
+    AnimationDebugEntity* made = entity->GetDebugEntity();
+    entity->UnloadResources(&inScene);
+    EXPECT_TRUE(made->GetMixers().empty()) << "an unloaded mixer is no longer drawn";
+    entity.reset();
 }
 
 } // namespace
