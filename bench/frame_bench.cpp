@@ -3,15 +3,22 @@
 // game's colour every frame and presented. Reported:
 //   fps             frames presented per second, measured over `MeasureSeconds`
 //                   (goal: the display's refresh rate)
+//   swaps_per_s     frames that reached the window per second: a frame that shows what
+//                   the window already shows is not swapped again, so a still start
+//                   screen is swapped once and then only when the window is exposed
 //   cpu_percent     CPU time of the whole process (every thread) per wall second, in
 //                   percent of one core (goal: under 5)
+//   wakeups_per_s   voluntary context switches of every thread per wall second: how often
+//                   a thread of the process went to sleep and was woken again
 //   first_frame_ms  milliseconds from the program's start to its first presented frame
 // The engine root exists once per process, so the cycle runs once (one iteration).
 //
 // For comparison, DeviceFrameOnly then draws the same frame (clear and present on a
 // 400 × 500 window, paced by the device) from one thread without the frame cycle: what
 // is left of the game's figures beyond it is the cost of the tasks, the input chain and
-// the main loop.
+// the main loop. DeviceFrameChanging does the same with a clear colour that changes
+// every frame, so every frame is copied to the window and swapped: the cost of a
+// picture that moves (a world, a menu animating) at this size on this driver.
 // Run under Xvfb (xvfb-run -a -s "-screen 0 1280x1024x24"); without a display it runs
 // on SDL's offscreen driver.
 
@@ -33,6 +40,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -53,6 +61,13 @@ double ProcessCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+double WakeUps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_nvcsw);
+}
+
 // The game reads ./language and writes ./user: it runs in a fresh folder beside a link
 // to the language files the build made for the game.
 std::filesystem::path EnterGameFolder()
@@ -69,6 +84,8 @@ std::filesystem::path EnterGameFolder()
 struct Figures
 {
     double fps = 0;
+    double swapsPerSecond = 0;
+    double wakeUpsPerSecond = 0;
     double cpuPercent = 0;
     double firstFrameMilliseconds = 0;
     bool measured = false;
@@ -90,26 +107,36 @@ void Measure(Figures& figures)
     {
         figures.firstFrameMilliseconds = environment->GetFirstFrameTime();
         std::this_thread::sleep_for(SettleTime);
+        Korvane::GPU::Device* device = Root::Get()->GetGraphics()->GetDevice();
         std::uint64_t framesBefore = environment->GetFramesPresented();
+        std::uint64_t swapsBefore = device->SwapCount();
         double cpuBefore = ProcessCpuSeconds();
+        double wakeUpsBefore = WakeUps();
         Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(MeasureSeconds));
         double wall = std::chrono::duration<double>(Clock::now() - start).count();
         figures.fps = double(environment->GetFramesPresented() - framesBefore) / wall;
+        figures.swapsPerSecond = double(device->SwapCount() - swapsBefore) / wall;
         figures.cpuPercent = 100.0 * (ProcessCpuSeconds() - cpuBefore) / wall;
+        // Less this thread's own sleep.
+        figures.wakeUpsPerSecond = (WakeUps() - wakeUpsBefore - 1) / wall;
         figures.measured = true;
     }
     Root::Get()->CloseRequested().Post();
 }
 
-void DeviceFrameOnly(benchmark::State& state)
+// Clears and presents on one thread for `MeasureSeconds`, the colour of each frame
+// chosen by `colourOf` (frame number).
+template <typename ColourOf> void DeviceFrames(benchmark::State& state, ColourOf colourOf)
 {
     using namespace Korvane::Graphical;
     Korvane::Collections::KeyValues settings("Graphical");
     settings.SetInt("Resolution/Window Width", 400);
     settings.SetInt("Resolution/Window Height", 500);
     std::uint64_t frames = 0;
+    std::uint64_t swaps = 0;
     double cpu = 0;
+    double wakeUps = 0;
     double wall = 0;
     for (auto _ : state)
     {
@@ -118,22 +145,41 @@ void DeviceFrameOnly(benchmark::State& state)
         Clock::time_point start = Clock::now();
         Clock::time_point end = start + std::chrono::seconds(MeasureSeconds);
         double cpuBefore = ProcessCpuSeconds();
+        double wakeUpsBefore = WakeUps();
+        std::uint64_t swapsBefore = device->SwapCount();
         while (Clock::now() < end)
         {
             {
                 std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
                 device->BeginScene();
-                graphics.Clear(ClearFlags::Target | ClearFlags::Depth, Corvel::Tasks::Startup::ClearColour, 1.0f);
+                graphics.Clear(ClearFlags::Target | ClearFlags::Depth, colourOf(frames), 1.0f);
                 device->EndScene();
                 graphics.Present();
             }
             ++frames;
         }
         cpu = ProcessCpuSeconds() - cpuBefore;
+        wakeUps = WakeUps() - wakeUpsBefore;
+        swaps = device->SwapCount() - swapsBefore;
         wall = std::chrono::duration<double>(Clock::now() - start).count();
     }
     state.counters["fps"] = double(frames) / wall;
+    state.counters["swaps_per_s"] = double(swaps) / wall;
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["wakeups_per_s"] = wakeUps / wall;
+}
+
+void DeviceFrameOnly(benchmark::State& state)
+{
+    DeviceFrames(state, [](std::uint64_t) { return Corvel::Tasks::Startup::ClearColour; });
+}
+
+void DeviceFrameChanging(benchmark::State& state)
+{
+    // Two colours a step apart: every frame differs from the one the window shows.
+    DeviceFrames(state, [](std::uint64_t frame) {
+        return Corvel::Tasks::Startup::ClearColour + std::uint32_t(frame & 1);
+    });
 }
 
 void GameFrameCycle(benchmark::State& state)
@@ -154,7 +200,9 @@ void GameFrameCycle(benchmark::State& state)
         }
     }
     state.counters["fps"] = figures.fps;
+    state.counters["swaps_per_s"] = figures.swapsPerSecond;
     state.counters["cpu_percent"] = figures.cpuPercent;
+    state.counters["wakeups_per_s"] = figures.wakeUpsPerSecond;
     state.counters["first_frame_ms"] = figures.firstFrameMilliseconds;
 }
 
@@ -163,6 +211,7 @@ void GameFrameCycle(benchmark::State& state)
 // The game first: its first frame is timed from the start of the process.
 BENCHMARK(GameFrameCycle)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(DeviceFrameOnly)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(DeviceFrameChanging)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -370,11 +370,18 @@ Result Device::CreateBackBuffer()
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    backBufferColour = 0xFF000000u;
+    // The window shows an older back buffer, or nothing yet: the next Present shows this
+    // one, and the one after it too (see Present).
+    shownColour.reset();
+    swappedWidth = 0;
+    swappedHeight = 0;
     return Result::Ok;
 }
 
 void Device::DeleteBackBuffer()
 {
+    pendingClear = PendingClear{};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (std::uint32_t* name : {&framebuffer, &resolveFramebuffer})
     {
@@ -528,41 +535,78 @@ Result Device::Present()
         return Result::DeviceLost;
     if (inScene)
         return Result::InvalidCall;
-    if (!link->mutex.MakeContextCurrent())
-        return Result::DriverInternalError;
 
-    ResolveBackBuffer();
+    // SDL keeps the window's size from its events: no request to the display here.
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(AsWindow(window), &drawableWidth, &drawableHeight);
-    if (drawableWidth > 0 && drawableHeight > 0)
+    bool invalidated = windowInvalidated.exchange(false);
+    bool unchanged = !invalidated && backBufferColour && shownColour == backBufferColour &&
+                     drawableWidth == swappedWidth && drawableHeight == swappedHeight;
+    if (!unchanged)
     {
-        GLint width = GLint(parameters.backBufferWidth);
-        GLint height = GLint(parameters.backBufferHeight);
-        bool sameSize = width == drawableWidth && height == drawableHeight;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER,
-                          resolveFramebuffer ? resolveFramebuffer : framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight,
-                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    }
-    SDL_GL_SwapWindow(AsWindow(window));
-    if (reportsResets && glGetGraphicsResetStatus() != GL_NO_ERROR)
-    {
-        // The GPU was reset and took the context with it: lost until a Reset builds a
-        // new one.
-        cooperation = Cooperation::Lost;
-        lostAnswersLeft = 1;
-        contextLost = true;
-        return Result::DeviceLost;
+        if (!link->mutex.MakeContextCurrent())
+        {
+            if (invalidated)
+                windowInvalidated = true;
+            return Result::DriverInternalError;
+        }
+        FlushPendingClear();
+        ResolveBackBuffer();
+        if (drawableWidth > 0 && drawableHeight > 0)
+        {
+            GLint width = GLint(parameters.backBufferWidth);
+            GLint height = GLint(parameters.backBufferHeight);
+            bool sameSize = width == drawableWidth && height == drawableHeight;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                              resolveFramebuffer ? resolveFramebuffer : framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight,
+                              GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        }
+        SDL_GL_SwapWindow(AsWindow(window));
+        ++swaps;
+        // Drivers learn a new window size lazily (Mesa's software driver when the swap
+        // has invalidated the drawable), so the first swap at a new size may show the
+        // picture at the old one: it counts as shown once two swaps in a row were made
+        // at the window's size.
+        bool sizeSettled = drawableWidth == swappedWidth && drawableHeight == swappedHeight;
+        swappedWidth = drawableWidth;
+        swappedHeight = drawableHeight;
+        if (sizeSettled)
+            shownColour = backBufferColour;
+        else
+            shownColour.reset();
+        if (reportsResets && glGetGraphicsResetStatus() != GL_NO_ERROR)
+        {
+            // The GPU was reset and took the context with it: lost until a Reset builds a
+            // new one.
+            cooperation = Cooperation::Lost;
+            lostAnswersLeft = 1;
+            contextLost = true;
+            return Result::DeviceLost;
+        }
     }
 
+    // A frame whose swap was skipped is paced like any other: the cycle keeps the
+    // display's rate, and the pacer holds it for the whole period.
     FramePacer::Clock::time_point now = FramePacer::Clock::now();
     FramePacer::Clock::time_point until = pacer.AfterPresent(now);
     if (until > now)
         link->mutex.DeferWaitUntil(until);
     return Result::Ok;
+}
+
+void Device::InvalidateWindow()
+{
+    windowInvalidated = true;
+}
+
+std::uint64_t Device::SwapCount()
+{
+    Hold hold(link->mutex);
+    return swaps;
 }
 
 void Device::ResolveBackBuffer()
@@ -611,11 +655,60 @@ Result Device::Clear(std::uint32_t clearFlags, std::uint32_t colour, float depth
         return Result::InvalidCall;
     if (cooperation != Cooperation::Operational)
         return Result::Ok;
-    if (!link->mutex.MakeContextCurrent())
-        return Result::DriverInternalError;
 
     Viewport whole{0, 0, parameters.backBufferWidth, parameters.backBufferHeight, 0.0f, 1.0f};
-    ApplyScissor(region == ClearRegion::Viewport && !(viewport == whole), viewport);
+    if (region == ClearRegion::WholeTarget || viewport == whole)
+    {
+        // A clear of the whole target waits until something needs the back buffer (a
+        // draw, a present that shows it, a read-back): an idle frame that only clears to
+        // the colour the window already shows then touches neither GL nor the display.
+        DeferClear(clearFlags, colour, depth, stencil);
+        return Result::Ok;
+    }
+    if (!link->mutex.MakeContextCurrent())
+        return Result::DriverInternalError;
+    FlushPendingClear();
+    ClearBackBuffer(clearFlags, colour, depth, stencil, true);
+    if (clearFlags & ClearFlag::Target)
+        backBufferColour.reset();
+    return Result::Ok;
+}
+
+std::uint32_t Device::StoredColour(std::uint32_t colour) const
+{
+    return parameters.backBufferFormat == Format::X8R8G8B8 ? colour | 0xFF000000u : colour;
+}
+
+void Device::DeferClear(std::uint32_t clearFlags, std::uint32_t colour, float depth,
+                        std::uint32_t stencil)
+{
+    // Clears of the whole target with no drawing between them come down to the last
+    // value of each buffer.
+    pendingClear.flags |= clearFlags;
+    if (clearFlags & ClearFlag::Target)
+    {
+        pendingClear.colour = colour;
+        backBufferColour = StoredColour(colour);
+    }
+    if (clearFlags & ClearFlag::ZBuffer)
+        pendingClear.depth = depth;
+    if (clearFlags & ClearFlag::Stencil)
+        pendingClear.stencil = stencil;
+}
+
+void Device::FlushPendingClear()
+{
+    if (pendingClear.flags == 0)
+        return;
+    PendingClear clear = pendingClear;
+    pendingClear = PendingClear{};
+    ClearBackBuffer(clear.flags, clear.colour, clear.depth, clear.stencil, false);
+}
+
+void Device::ClearBackBuffer(std::uint32_t clearFlags, std::uint32_t colour, float depth,
+                             std::uint32_t stencil, bool inViewport)
+{
+    ApplyScissor(inViewport, viewport);
     GLbitfield bits = 0;
     if (clearFlags & ClearFlag::Target)
     {
@@ -642,7 +735,6 @@ Result Device::Clear(std::uint32_t clearFlags, std::uint32_t colour, float depth
     glClear(bits);
     ApplyScissor(false, viewport);
     states.MarkChanged(StateBlock::RasterChanged); // the write masks were changed
-    return Result::Ok;
 }
 
 void Device::ApplyScissor(bool enabled, const Viewport& area)
@@ -891,6 +983,9 @@ Result Device::PrepareDraw()
         return Result::InvalidCall;
     if (!link->mutex.MakeContextCurrent())
         return Result::DriverInternalError;
+    // Before the states are read: the clear changes the write masks.
+    FlushPendingClear();
+    backBufferColour.reset();
 
     std::uint32_t changes = states.Changes();
     if (changes & StateBlock::RasterChanged)
@@ -1122,6 +1217,7 @@ Result Device::ReadBackBuffer(Image& image)
     Hold hold(link->mutex);
     if (!link->mutex.MakeContextCurrent())
         return Result::DriverInternalError;
+    FlushPendingClear();
     ResolveBackBuffer();
     std::uint32_t width = parameters.backBufferWidth;
     std::uint32_t height = parameters.backBufferHeight;

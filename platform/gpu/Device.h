@@ -23,6 +23,15 @@
 // may wait for (the graphical manager's use lock) must be taken before the device
 // mutex, never inside it: the thread that resets the device needs the mutex too.
 //
+// Unchanged frames: a clear of the whole target is kept until something needs the back
+// buffer, and Present skips the copy and the swap when the back buffer holds one colour
+// throughout and the window already shows that colour at its present size, and nothing
+// has invalidated the window since (InvalidateWindow: exposed, shown again; a reset or a
+// new back buffer). Such a frame costs no GL work and no request to the display, and is
+// paced like any other. Any draw, another colour, a clear of part of the target or an
+// invalidation presents again; a new back buffer or window size presents twice, since
+// drivers may pick up a new window size only at the swap after it.
+//
 // Lost devices: ForceDeviceLost (a test hook) puts the device into the lost state of
 // the original platform: Present reports
 // DeviceLost, drawing does nothing, TestCooperativeLevel answers DeviceLost and then
@@ -39,7 +48,9 @@
 #include "platform/gpu/Types.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -70,6 +81,11 @@ public:
     // a failed Reset leaves the device lost until a Reset succeeds.
     Result Reset(PresentParameters& parameters);
     Result Present();
+    // The window lost what it showed (exposed, shown again): the next Present copies the
+    // back buffer onto it even when the picture has not changed. Any thread.
+    void InvalidateWindow();
+    // Swaps since the device was created: presents that reached the window.
+    std::uint64_t SwapCount();
 
     Result BeginScene();
     Result EndScene();
@@ -190,6 +206,15 @@ private:
     void ApplyViewport();
     void ApplyScissor(bool enabled, const Viewport& area);
     void ResolveBackBuffer();
+    // A colour as the back buffer stores it (no alpha in X8R8G8B8).
+    std::uint32_t StoredColour(std::uint32_t colour) const;
+    // Whole-target clears: recorded, then done in one GL clear when the back buffer is
+    // needed (the context must be current for the flush).
+    void DeferClear(std::uint32_t clearFlags, std::uint32_t colour, float depth,
+                    std::uint32_t stencil);
+    void FlushPendingClear();
+    void ClearBackBuffer(std::uint32_t clearFlags, std::uint32_t colour, float depth,
+                         std::uint32_t stencil, bool inViewport);
 
     std::shared_ptr<DeviceLink> link;
     void* window = nullptr;
@@ -232,6 +257,24 @@ private:
     std::uint32_t enabledAttributes = 0;
 
     FramePacer pacer;
+
+    struct PendingClear
+    {
+        std::uint32_t flags = 0; // 0: nothing pending
+        std::uint32_t colour = 0;
+        float depth = 1.0f;
+        std::uint32_t stencil = 0;
+    };
+    PendingClear pendingClear;
+    // The colour the back buffer holds throughout (pending clear included), when it is
+    // one colour; the colour the window shows, when it is known to show one; and the
+    // window's size at the last swap.
+    std::optional<std::uint32_t> backBufferColour;
+    std::optional<std::uint32_t> shownColour;
+    int swappedWidth = 0;
+    int swappedHeight = 0;
+    std::atomic<bool> windowInvalidated{true};
+    std::uint64_t swaps = 0;
 
     std::unordered_set<DeviceObject*> objects;
     std::size_t defaultPoolObjects = 0;

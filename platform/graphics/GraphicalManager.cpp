@@ -1007,6 +1007,12 @@ void GraphicalManager::SetMessageHandler(MessageHandler handler)
 
 std::intptr_t GraphicalManager::WindowProcedure(OS::Window& target, const OS::Message& message)
 {
+    // The window lost what it showed: the next frame is copied onto it even when it did
+    // not change (the device skips presenting unchanged frames).
+    bool windowLost = message.id == OS::WM_PAINT || message.id == OS::WM_SIZE ||
+                      message.id == OS::WM_SHOWWINDOW;
+    if (windowLost && device)
+        device->InvalidateWindow();
     MessageHandler handler;
     {
         std::lock_guard<std::mutex> guard(handlerLock);

@@ -122,9 +122,13 @@ TEST_F(Threads, ContextMovesOncePerBracket)
 {
     Frame(0xFF000000); // the context is current on this thread once the device exists
     std::uint64_t before = device->Mutex().ContextSwitchCount();
-    for (int i = 0; i < 5; ++i)
-        Frame(0xFF101010);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        Frame(0xFF101010 + i); // each frame a new picture: presented
     EXPECT_EQ(device->Mutex().ContextSwitchCount() - before, 5u);
+    // A frame that only clears to the picture the window shows needs no GL work.
+    before = device->Mutex().ContextSwitchCount();
+    Frame(0xFF101014);
+    EXPECT_EQ(device->Mutex().ContextSwitchCount(), before);
     // Calls that need no GL work do not make the context current at all.
     before = device->Mutex().ContextSwitchCount();
     ASSERT_OK(device->SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None)));
