@@ -1,0 +1,33 @@
+#include "toolbox/entities/common/CommonEntities.h"
+
+#include "toolbox/entities/common/Director.h"
+#include "toolbox/entities/common/DollyCam.h"
+#include "toolbox/entities/common/Event.h"
+#include "toolbox/entities/common/Fader.h"
+#include "toolbox/entities/common/Glare.h"
+#include "toolbox/entities/common/HelperEntity.h"
+#include "toolbox/entities/common/ModelEntity.h"
+#include "toolbox/entities/common/Noise.h"
+#include "toolbox/entities/common/SkyboxRef.h"
+#include "toolbox/entities/common/Viewpoint.h"
+#include "toolbox/entities/common/Vignetting.h"
+
+#include <typeinfo>
+
+namespace Toolbox::Entities::Common::CommonEntities
+{
+
+std::vector<std::u16string> Link()
+{
+    // Each class's type information lives in its own object file (beside its first
+    // virtual function), so naming it keeps that file, and its factory, in the program.
+    static const std::type_info* const classes[] = {
+        &typeid(Viewpoint), &typeid(DollyCam), &typeid(Director), &typeid(Fader),
+        &typeid(Noise),     &typeid(Vignetting), &typeid(Glare),  &typeid(SkyboxRef),
+        &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity)};
+    (void)classes;
+    return {u"Viewpoint", u"DollyCam", u"Director",  u"Fader", u"Noise",        u"Vignetting",
+            u"Glare",     u"SkyboxRef", u"Event", u"StaticModel", u"HelperEntity"};
+}
+
+} // namespace Toolbox::Entities::Common::CommonEntities

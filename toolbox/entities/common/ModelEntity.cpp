@@ -1,0 +1,136 @@
+#include "toolbox/entities/common/ModelEntity.h"
+
+#include "io/XmlNode.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "toolbox/entities/base/EventTable.h"
+#include "toolbox/entities/base/RenderableModel.h"
+#include "toolbox/entities/base/ResourceMan.h"
+#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/common/EntityValues.h"
+#include "toolbox/entities/common/ScreenDrawing.h"
+#include "toolbox/entities/common/SharedRenderSettings.h"
+#include "toolbox/entities/interfaces/LoadingInterface.h"
+
+namespace Toolbox::Entities::Common
+{
+
+using Korvane::Graphical::ClientState;
+
+namespace
+{
+Base::Technical::EntityFactory<ModelEntity> factory(u"StaticModel");
+}
+
+ModelEntity::ModelEntity()
+{
+    SetRenderSettings(SharedRenderSettings::Opaque());
+}
+
+ModelEntity::~ModelEntity()
+{
+    // Normally released by UnloadResources.
+    if (model)
+        model->Release();
+}
+
+bool ModelEntity::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+{
+    static const Base::EventTable<ModelEntity> table{{"SetMaterial", &ModelEntity::OnSetMaterial}};
+    return table.Dispatch(*this, eventName, frameInfo, source, values) ||
+           IEntity::HandleEvent(eventName, frameInfo, source, values);
+}
+
+void ModelEntity::LoadXml(XmlNode* element, LoadingInterface* loading)
+{
+    IEntity::LoadXml(element, loading);
+    XmlNode* own = EntityValues::FindChild(element, u"StaticModel");
+    if (const std::u16string* path = own ? own->GetAttribute(u"model") : nullptr)
+        modelPath = *path;
+    alternative = std::int32_t(EntityValues::NumeralAttribute(own, u"material", 10, 0));
+}
+
+void ModelEntity::LoadResources(LoadingInterface* loading)
+{
+    // Without a model path the entity draws nothing and counts as loaded.
+    if (modelPath && !model && loading && loading->resourceMan)
+        model = loading->resourceMan->GetRenderableModel(*modelPath, loading->backgroundLoad);
+}
+
+void ModelEntity::SceneActivated()
+{
+    if (!model)
+        return;
+    model->Acquire(true);
+    model->Release();
+}
+
+void ModelEntity::UnloadResources(LoadingInterface*)
+{
+    if (model)
+        model->Release();
+    model = nullptr;
+}
+
+void ModelEntity::PrepareRender(FrameInfo*)
+{
+    if (!model)
+        return;
+    model->SelectAlternative(alternative);
+    if (model->HasTransparentMaterial())
+        SetRenderSettings(SharedRenderSettings::Transparent());
+    else
+        SetRenderSettings(SharedRenderSettings::Opaque());
+}
+
+void ModelEntity::Render(Base::RenderContext* context)
+{
+    if (!model)
+        return;
+    if (Korvane::Graphical::GraphicalManager* graphics = ScreenDrawing::Graphics())
+    {
+        graphics->SetState(ClientState::ColourVertex, 0);
+        graphics->SetState(ClientState::Lighting, 1);
+        graphics->SetState(ClientState::DepthTestEnable, 1);
+        graphics->SetState(ClientState::DepthWriteEnable, 1);
+    }
+    model->SelectAlternative(alternative);
+    model->Render(context);
+}
+
+bool ModelEntity::AreResourcesLoaded()
+{
+    return !model || model->IsLoaded();
+}
+
+bool ModelEntity::HaveResourcesFailed()
+{
+    return model && model->HasFailed();
+}
+
+bool ModelEntity::IsType(std::u16string_view typeName) const
+{
+    return typeName == u"StaticModel" || IEntity::IsType(typeName);
+}
+
+const float* ModelEntity::GetExtentsMin()
+{
+    return nullptr;
+}
+
+const float* ModelEntity::GetExtentsMax()
+{
+    return nullptr;
+}
+
+Korvane::Debug::Exception* ModelEntity::GetResourceError()
+{
+    return model ? model->GetError() : nullptr;
+}
+
+void ModelEntity::OnSetMaterial(FrameInfo*, IEntity*, KeyValues* values)
+{
+    if (std::optional<std::int32_t> value = EntityValues::Integer(values, "Alternative"))
+        alternative = *value;
+}
+
+} // namespace Toolbox::Entities::Common
