@@ -30,6 +30,13 @@ class ProbeResource : public IResource
 public:
     using IResource::IResource;
 
+    ~ProbeResource() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
+
+    bool* deleted = nullptr; // set when the resource is deleted
     Tasks::PriorityGroup* loadGroup = nullptr;
     std::atomic<int> loads{0};
     std::atomic<int> unloads{0};
@@ -188,6 +195,20 @@ TEST_F(SchedulingTest, AFailedResourceIsReportedNeverRetriedAndReleasedAtOnce)
     bad->Release();
     good->Release();
     EXPECT_TRUE(Frames([&] { return resources->IsEmpty(); }));
+}
+
+TEST_F(SchedulingTest, ExitUnloadsAndDeletesWhatWasReleasedSinceTheLastFrame)
+{
+    bool deleted = false;
+    ProbeResource* probe = Probes().Add(u"late", false);
+    probe->deleted = &deleted;
+    Frame();
+    ASSERT_TRUE(probe->IsLoaded());
+    probe->Release(); // no frame follows: the exit itself hands out the unload
+    resources->Deinitialise();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(resources->IsEmpty());
+    resources.reset();
 }
 
 TEST_F(SchedulingTest, ExitRaisesTheAssertionWhenALoadStillHoldsAForegroundSlot)

@@ -30,9 +30,8 @@ Material::~Material()
 
 void Material::ReleaseAlbedo()
 {
-    if (albedo)
-        albedo->Release();
-    albedo = nullptr;
+    if (Texture* released = albedo.exchange(nullptr))
+        released->Release();
 }
 
 std::unique_ptr<Korvane::IO::XmlNode> Material::ReadDescription()
@@ -63,30 +62,34 @@ std::int32_t Material::UnloadStep(Korvane::Tasks::Task*)
 
 bool Material::IsLoaded()
 {
-    return GetState() == Loaded && albedo && albedo->IsLoaded();
+    Texture* texture = albedo.load();
+    return GetState() == Loaded && texture && texture->IsLoaded();
 }
 
 bool Material::IsUnloaded()
 {
-    return GetState() == Unloaded && !albedo;
+    return GetState() == Unloaded && !albedo.load();
 }
 
 bool Material::HasFailed()
 {
-    return GetState() == Failed || (GetState() == Loaded && albedo && albedo->HasFailed());
+    Texture* texture = albedo.load();
+    return GetState() == Failed || (GetState() == Loaded && texture && texture->HasFailed());
 }
 
 Korvane::Debug::Exception* Material::GetError()
 {
     if (GetState() == Failed)
         return IResource::GetError();
-    return albedo && GetState() == Loaded ? albedo->GetError() : nullptr;
+    Texture* texture = albedo.load();
+    return texture && GetState() == Loaded ? texture->GetError() : nullptr;
 }
 
 Korvane::Graphical::TextureBuffer* Material::GetShownTexture()
 {
-    if (albedo && albedo->IsLoaded())
-        return albedo->GetBuffer();
+    Texture* texture = albedo.load();
+    if (texture && texture->IsLoaded())
+        return texture->GetBuffer();
     return GetManager()->GetDefaultTexture();
 }
 
@@ -102,8 +105,9 @@ void Material::Bind(RenderContext*)
     if (anisotropy > 0)
         graphics->SetSamplerState(ClientState::MaxAnisotropy, static_cast<std::uint32_t>(anisotropy));
     // While the albedo is not there (not yet, or reloading) the default texture shows.
-    if (albedo && albedo->IsLoaded())
-        albedo->Bind(0);
+    Texture* texture = albedo.load();
+    if (texture && texture->IsLoaded())
+        texture->Bind(0);
     else
         manager.BindDefaultTexture(0);
     if (transparent)

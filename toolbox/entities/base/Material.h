@@ -8,6 +8,7 @@
 
 #include "toolbox/entities/base/IResource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -42,7 +43,7 @@ public:
     bool HasFailed() override;
     Korvane::Debug::Exception* GetError() override;
 
-    Texture* GetAlbedo() const { return albedo; }
+    Texture* GetAlbedo() const { return albedo.load(); }
     // What Bind puts on stage 0: the albedo's buffer once the albedo is loaded, else
     // the manager's default texture.
     Korvane::Graphical::TextureBuffer* GetShownTexture();
@@ -61,7 +62,8 @@ protected:
 private:
     void ReleaseAlbedo();
 
-    Texture* albedo = nullptr;
+    // Read by the frame and the manager's queries while load and unload steps set it.
+    std::atomic<Texture*> albedo{nullptr};
     bool transparent = false;
     std::uint32_t blendOperation = 1;
     std::uint32_t sourceBlend = 0;

@@ -91,19 +91,12 @@ void ResourceMan::Deinitialise()
     Korvane::Core::TaskManager* tasks = Korvane::Core::Root::Get()->GetTaskManager();
     for (;;)
     {
+        // The frames have ended: the manager's own steps hand out the unloads of
+        // resources released since the last frame and delete unloaded (or failed) ones.
+        Update();
         {
             Guard guard(lock);
-            // Unloaded (or failed) resources are deleted as Update would.
-            std::vector<IResource*> still;
-            for (IResource* resource : unloading)
-            {
-                if (resource->IsUnloadedOrFailed())
-                    Resource::Release(resource, nullptr);
-                else
-                    still.push_back(resource);
-            }
-            unloading.swap(still);
-            if (unloading.empty())
+            if (unloading.empty() && unloadQueue.empty())
                 break;
         }
         tasks->RunOne();
@@ -168,7 +161,6 @@ void ResourceMan::Update()
     Guard guard(lock);
 
     // 1. Loads that have ended (loaded, failed, or undone by a reload's unload).
-    Remove(loading, static_cast<IResource*>(nullptr));
     loading.erase(std::remove_if(loading.begin(), loading.end(),
                                  [](IResource* resource) {
                                      Resource::State state = OwnState(resource);
@@ -186,11 +178,16 @@ void ResourceMan::Update()
                                    }),
                     unloading.end());
 
-    // 3. Textures whose quality change has unloaded them load again.
+    // 3. Textures whose quality change has unloaded them load again. One that a holder
+    // has loaded again meanwhile, or whose load failed (never retried), leaves the queue.
     reloadQueue.erase(std::remove_if(reloadQueue.begin(), reloadQueue.end(),
                                      [this](Texture* texture) {
-                                         if (Contains(loading, static_cast<IResource*>(texture)) ||
-                                             OwnState(texture) != Resource::Unloaded)
+                                         if (Contains(loading, static_cast<IResource*>(texture)))
+                                             return false;
+                                         Resource::State state = OwnState(texture);
+                                         if (state == Resource::Loaded || state == Resource::Failed)
+                                             return true;
+                                         if (state != Resource::Unloaded)
                                              return false;
                                          if (!Contains(loadQueue, static_cast<IResource*>(texture)))
                                              loadQueue.push_back(texture);
@@ -352,7 +349,6 @@ void ResourceMan::Release(IResource* resource)
     ForgetCachedLocked(resource);
     Remove(allResources, resource);
     Remove(loading, resource);
-    Remove(reloadQueue, static_cast<Texture*>(nullptr)); // keeps the typed remove below simple
     reloadQueue.erase(std::remove_if(reloadQueue.begin(), reloadQueue.end(),
                                      [resource](Texture* texture) {
                                          return static_cast<IResource*>(texture) == resource;

@@ -30,14 +30,14 @@ RiggedModelRef::~RiggedModelRef()
 
 void RiggedModelRef::FreeBuffer()
 {
-    if (vertices)
-        Resource::Release(vertices, nullptr);
-    vertices = nullptr;
+    if (Vertices* released = vertices.exchange(nullptr))
+        Resource::Release(released, nullptr);
 }
 
 std::int32_t RiggedModelRef::LoadStep(Korvane::Tasks::Task* task)
 {
-    if (!vertices)
+    Vertices* made = vertices.load();
+    if (!made)
     {
         switch (model->GetState())
         {
@@ -50,25 +50,26 @@ std::int32_t RiggedModelRef::LoadStep(Korvane::Tasks::Task* task)
             WaitForPart(model);
             return 1;
         }
-        vertices = new Vertices(model->GetVertexBytes(), Graphics::BufferFlags::Dynamic);
-        Resource::RequestLoad(task ? task->Group() : nullptr, vertices);
-        WaitForTask(vertices->GetLastLoadTaskId());
+        made = new Vertices(model->GetVertexBytes(), Graphics::BufferFlags::Dynamic);
+        vertices.store(made);
+        Resource::RequestLoad(task ? task->Group() : nullptr, made);
+        WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
-    switch (vertices->GetState())
+    switch (made->GetState())
     {
     case Loaded:
         break;
     case Failed:
         throw new Exception(u"Rigged Model instance \u00AB" + GetPath() +
                             u"\u00BB could not create its vertex buffer: " +
-                            Exception::DescribeOrEmpty(vertices->GetError()));
+                            Exception::DescribeOrEmpty(made->GetError()));
     default:
-        WaitForTask(vertices->GetLastLoadTaskId());
+        WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
     // Until the first pose arrives the instance shows the bind pose.
-    ModelDrawing::Fill(*vertices, model->GetObject()->GetVertices());
+    ModelDrawing::Fill(*made, model->GetObject()->GetVertices());
     return 0;
 }
 
@@ -80,7 +81,8 @@ std::int32_t RiggedModelRef::UnloadStep(Korvane::Tasks::Task*)
 
 bool RiggedModelRef::IsLoaded()
 {
-    return GetState() == Loaded && model->IsLoaded() && vertices && vertices->GetState() == Loaded;
+    Vertices* own = vertices.load();
+    return GetState() == Loaded && model->IsLoaded() && own && own->GetState() == Loaded;
 }
 
 bool RiggedModelRef::IsUnloaded()
@@ -141,32 +143,34 @@ void RiggedModelRef::Skin(const Interfaces::IAnimationFrame& pose)
 void RiggedModelRef::SkinWithMatrices(const std::vector<Skinning::Matrix>& skinMatrices)
 {
     const Models::RiggedModel* object = model->GetObject();
-    if (GetState() != Loaded || !object || !vertices || vertices->GetState() != Loaded)
+    Vertices* own = vertices.load();
+    if (GetState() != Loaded || !object || !own || own->GetState() != Loaded)
         return;
     Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
     if (!graphics)
         return;
     Graphics::DeviceUse use(*graphics);
     auto* target = static_cast<std::uint8_t*>(
-        vertices->Lock(0, 0, Graphics::LockFlags::Write | Graphics::LockFlags::Discard));
+        own->Lock(0, 0, Graphics::LockFlags::Write | Graphics::LockFlags::Discard));
     try
     {
         Skinning::Skin(*object, skinMatrices, target);
     }
     catch (...)
     {
-        vertices->Unlock();
+        own->Unlock();
         throw;
     }
-    vertices->Unlock();
+    own->Unlock();
 }
 
 void RiggedModelRef::Render(RenderContext* context)
 {
     const Models::RiggedModel* object = model->GetObject();
-    if (GetState() != Loaded || !object || !object->GetDeclaration() || !vertices)
+    Vertices* own = vertices.load();
+    if (GetState() != Loaded || !object || !object->GetDeclaration() || !own)
         return;
-    ModelDrawing::Draw(context, vertices, object->GetStride(), *object->GetDeclaration(), model->GetIndexBuffer(),
+    ModelDrawing::Draw(context, own, object->GetStride(), *object->GetDeclaration(), model->GetIndexBuffer(),
                        object->GetVertexCount(), false, model->AlternativeAt(selected.load()));
 }
 

@@ -52,7 +52,7 @@ public:
     RiggedModel* GetModel() const { return model; }
     std::int32_t GetSelectedAlternative() const { return selected.load(); }
     bool HasTransparentMaterial() const;
-    Korvane::Graphical::VertexBuffer* GetVertexBuffer() const { return vertices; }
+    Korvane::Graphical::VertexBuffer* GetVertexBuffer() const { return vertices.load(); }
 
 protected:
     ~RiggedModelRef() override;
@@ -65,7 +65,8 @@ private:
     void FreeBuffer();
 
     RiggedModel* model;
-    Vertices* vertices = nullptr;
+    // Read by the frame while load and unload steps set it.
+    std::atomic<Vertices*> vertices{nullptr};
     std::atomic<std::int32_t> selected{0};
 };
 

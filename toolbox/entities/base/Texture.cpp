@@ -33,16 +33,16 @@ Texture::~Texture()
 
 void Texture::FreeBuffer()
 {
-    if (buffer)
-        Resource::Release(buffer, nullptr);
-    buffer = nullptr;
+    if (Buffer* released = buffer.exchange(nullptr))
+        Resource::Release(released, nullptr);
 }
 
 void Texture::Bind(std::uint32_t stage)
 {
     Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
-    if (graphics && buffer && buffer->GetDeviceObject())
-        graphics->SetTexture(stage, buffer);
+    Buffer* shown = buffer.load();
+    if (graphics && shown && shown->GetDeviceObject())
+        graphics->SetTexture(stage, shown);
 }
 
 bool Texture::IsLoaded()
@@ -87,7 +87,8 @@ void Texture::ReadSettings()
 
 std::int32_t Texture::LoadStep(Korvane::Tasks::Task* task)
 {
-    if (!buffer)
+    Buffer* made = buffer.load();
+    if (!made)
     {
         RequireFile(GetPath());
         {
@@ -103,48 +104,58 @@ std::int32_t Texture::LoadStep(Korvane::Tasks::Task* task)
             manager.GetTextureSizeBias() + sizeBonus, manager.GetTextureMinimumSize(), maximumMipLevels);
         skippedHalvings = plan.skippedHalvings;
         levelCount = plan.levelCount;
-        buffer = new Buffer(static_cast<std::uint8_t>(std::min<std::uint32_t>(plan.levelCount, 255)), plan.width,
-                            plan.height, Graphics::TextureFormat::A8R8G8B8, Graphics::TexturePool::Managed,
-                            Graphics::TextureUsage::Static);
-        Resource::RequestLoad(task ? task->Group() : nullptr, buffer);
-        WaitForTask(buffer->GetLastLoadTaskId());
+        made = new Buffer(static_cast<std::uint8_t>(std::min<std::uint32_t>(plan.levelCount, 255)), plan.width,
+                          plan.height, Graphics::TextureFormat::A8R8G8B8, Graphics::TexturePool::Managed,
+                          Graphics::TextureUsage::Static);
+        buffer.store(made);
+        Resource::RequestLoad(task ? task->Group() : nullptr, made);
+        WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
-    switch (buffer->GetState())
+    switch (made->GetState())
     {
     case Loaded:
         break;
     case Failed:
         throw new Exception(u"Texture \u00AB" + GetPath() + u"\u00BB could not be created: " +
-                            Exception::DescribeOrEmpty(buffer->GetError()));
+                            Exception::DescribeOrEmpty(made->GetError()));
     default:
-        WaitForTask(buffer->GetLastLoadTaskId());
+        WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
-    Upload();
+    if (!Upload(*made))
+    {
+        WaitForTask(made->GetLastLoadTaskId());
+        return 1;
+    }
     return 0;
 }
 
-void Texture::Upload()
+bool Texture::Upload(Buffer& texture)
 {
     Graphics::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
     if (!graphics)
         throw new Exception(u"Texture \u00AB" + GetPath() + u"\u00BB: there is no graphical manager.");
-    for (std::uint32_t halving = 0; halving < skippedHalvings; ++halving)
-        bitmap = TextureLevels::Halve(*bitmap);
     Graphics::DeviceUse use(*graphics);
+    // A device re-created while this step waited for it took the texture with it; the
+    // graphical manager makes it again.
+    if (!texture.GetDeviceObject())
+        return false;
+    for (; skippedHalvings > 0; --skippedHalvings)
+        bitmap = TextureLevels::Halve(*bitmap);
     for (std::uint32_t level = 0; level < levelCount; ++level)
     {
         if (level > 0)
             bitmap = TextureLevels::Halve(*bitmap);
-        Korvane::GPU::LockedRectangle locked = buffer->Lock(level, 0, 0, 0, 0);
+        Korvane::GPU::LockedRectangle locked = texture.Lock(level, 0, 0, 0, 0);
         const std::size_t rowBytes = std::size_t(bitmap->Width()) * 4;
         auto* target = static_cast<std::uint8_t*>(locked.bits);
         for (std::int32_t row = 0; row < bitmap->Height(); ++row)
             std::memcpy(target + std::size_t(row) * std::size_t(locked.pitch), bitmap->Row(row), rowBytes);
-        buffer->Unlock(level);
+        texture.Unlock(level);
     }
     bitmap.reset();
+    return true;
 }
 
 std::int32_t Texture::UnloadStep(Korvane::Tasks::Task*)

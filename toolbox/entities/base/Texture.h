@@ -12,6 +12,7 @@
 
 #include "platform/graphics/TextureBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +40,7 @@ public:
     Korvane::Debug::Exception* GetError() override;
 
     // Null until the first load step has made it.
-    Korvane::Graphical::TextureBuffer* GetBuffer() const { return buffer; }
+    Korvane::Graphical::TextureBuffer* GetBuffer() const { return buffer.load(); }
     std::int32_t GetSizeBonus() const { return sizeBonus; }
     std::int32_t GetMaximumMipLevels() const { return maximumMipLevels; }
 
@@ -52,11 +53,13 @@ protected:
 
 private:
     void ReadSettings();
-    void Upload();
+    // Fills every level; false when the buffer has lost its device object meanwhile.
+    bool Upload(Buffer& texture);
     void FreeBuffer();
 
     std::unique_ptr<Korvane::Collections::Bitmap> bitmap; // until uploaded
-    Buffer* buffer = nullptr;
+    // Read by the frame while load and unload steps set it.
+    std::atomic<Buffer*> buffer{nullptr};
     std::int32_t sizeBonus = 0;
     std::int32_t maximumMipLevels = -1;
     std::uint32_t skippedHalvings = 0;
