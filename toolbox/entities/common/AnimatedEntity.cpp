@@ -185,7 +185,10 @@ void AnimatedEntity::PrepareRender(FrameInfo* frameInfo)
     if (IsHidden() || !mixer)
         return;
     SetBindPose();
-    mixer->Update(frameInfo ? frameInfo->GetFrameTime() : 0.0f);
+    if (frameInfo)
+        mixer->Update(*frameInfo);
+    else
+        mixer->Update(0.0f);
     if (model)
         model->Skin(*mixer);
 }

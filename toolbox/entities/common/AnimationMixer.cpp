@@ -1,6 +1,7 @@
 #include "toolbox/entities/common/AnimationMixer.h"
 
 #include "toolbox/entities/base/Animation.h"
+#include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +473,11 @@ void AnimationMixer::SetBindMatrix(std::string_view boneName, const Matrix& matr
     std::int32_t bone = FindBone(boneName);
     if (bone >= 0)
         bones[std::size_t(bone)].bindMatrix = matrix;
+}
+
+void AnimationMixer::Update(const Interfaces::FrameInfo& frameInfo)
+{
+    Update(frameInfo.GetFrameTime());
 }
 
 void AnimationMixer::Update(float seconds)

@@ -31,6 +31,11 @@ namespace Toolbox::Entities::Base
 class Animation;
 } // namespace Toolbox::Entities::Base
 
+namespace Toolbox::Entities::Interfaces
+{
+class FrameInfo;
+} // namespace Toolbox::Entities::Interfaces
+
 namespace Toolbox::Entities::Common
 {
 
@@ -189,11 +194,13 @@ public:
     // The root's first child named like the path's first segment (up to "/"); the root
     // itself for an empty path; null when none matches.
     virtual Track* FindTrack(std::string_view path) const;
+    // One frame of the frame information's scaled frame time.
+    virtual void Update(const Interfaces::FrameInfo& frameInfo);
     virtual std::int32_t FindBone(std::string_view name) const;
     virtual std::int32_t AddBone(std::string_view name, std::optional<std::string_view> parentName);
     virtual void RemoveUnusedBones();
 
-    // One frame of `seconds` of scaled frame time: what Update does with a frame's time.
+    // One frame of `seconds` of scaled frame time.
     void Update(float seconds);
     // The pose a bone takes in frames where no track moves it (model space).
     void SetBindMatrix(std::string_view boneName, const Matrix& matrix);
