@@ -8,6 +8,7 @@
 #include "toolbox/entities/common/SoundGroups.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace Korvane::Tests
@@ -328,6 +329,101 @@ TEST_F(SoundEntityTest, ASequenceOfSamplesPlaysBackToBackWithoutRepeatingOne)
     EXPECT_EQ(sound->GetCurrentSegment(), nullptr);
     Run(0.02f, 0.02f);
     EXPECT_FALSE(sound->GetSecondPlayer()->IsActive());
+}
+
+// Segments with an "end" overlap: at its end the next segment starts on the other
+// player while the current one plays out.
+TEST_F(SoundEntityTest, SegmentsWithAnEndStartTheNextOnTheOtherPlayer)
+{
+    WriteTone("data/intro.wav", 0.6);
+    WriteTone("data/loop.wav", 0.6, 8000, 1, 550.0);
+    auto* sound = Load<SoundEntitySequenced>(
+        "<Entity type=\"SequencedSound\" id=\"music\"><Sound>"
+        "<Sequence id=\"a\"><Intro path=\"./data/intro.wav\" end=\"0.4\"/>"
+        "<Sample path=\"./data/loop.wav\" end=\"0.4\"/></Sequence>"
+        "<Play sequence=\"a\"/></Sound></Entity>");
+    auto* intro = static_cast<SoundEntitySequenced::Segment*>(sound->GetSubSounds()[0].get());
+    ASSERT_EQ(sound->GetCurrentSegment(), intro);
+    EXPECT_FLOAT_EQ(intro->end, 0.4f);
+    sound->Start(1);
+    Base::SoundPlayer* first = sound->GetMainPlayer();
+    Run(0.02f, 0.02f);
+    EXPECT_TRUE(first->IsPlaying());
+
+    // The intro's clock reaches its end after 0.4 s of frames (or of playing, when the
+    // source is slower than the frames).
+    for (int frame = 0; frame < 100 && sound->GetMainPlayer() == first; ++frame)
+    {
+        Run(0.02f, 0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(first->GetClock(), 0.35f);
+    Base::SoundPlayer* second = sound->GetMainPlayer();
+    EXPECT_NE(second, first) << "the next segment plays on the other player";
+    EXPECT_EQ(second->GetCurrentSound(), sound->GetSubSounds()[1]->buffer);
+    EXPECT_TRUE(second->IsPlaying());
+    EXPECT_TRUE(first->IsPlaying()) << "the intro plays out";
+    EXPECT_EQ(first->GetPlaysLeft(), 0);
+}
+
+struct SequenceChangeCase
+{
+    const char* name;
+    std::function<void(Collections::KeyValues&)> fade;
+    float fadeTime;
+};
+
+// "SetSequence" cues the new sequence on the other player; with a fade the old one
+// fades out while it plays on, else it stops at once. A fade that is not a number
+// counts as 5 seconds.
+TEST_F(SoundEntityTest, SequenceChangesCrossFadeOrStop)
+{
+    WriteTone("data/a.wav", 3.0);
+    WriteTone("data/b.wav", 3.0, 8000, 1, 660.0);
+    const SequenceChangeCase cases[] = {
+        {"no fade", [](Collections::KeyValues&) {}, 0.0f},
+        {"a fade of -1", [](Collections::KeyValues& values) { values.SetFloat("Fade", -1.0f); },
+         0.0f},
+        {"a fade of 2 s", [](Collections::KeyValues& values) { values.SetFloat("Fade", 2.0f); },
+         2.0f},
+        {"a fade that is not a number",
+         [](Collections::KeyValues& values) { values.SetString("Fade", "slow"); }, 5.0f},
+    };
+    for (const SequenceChangeCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        auto* sound = Load<SoundEntitySequenced>(
+            "<Entity type=\"SequencedSound\" id=\"music\"><Sound>"
+            "<Sequence id=\"a\"><Sample path=\"./data/a.wav\"/></Sequence>"
+            "<Sequence id=\"b\"><Sample path=\"./data/b.wav\"/></Sequence>"
+            "<Play sequence=\"a\"/></Sound></Entity>");
+        sound->Start(-1);
+        Run(0.1f, 0.1f);
+        Base::SoundPlayer* old = sound->GetMainPlayer();
+        ASSERT_TRUE(old->IsPlaying());
+
+        Collections::KeyValues values("Values");
+        values.SetString("Sequence", "b");
+        test.fade(values);
+        EXPECT_TRUE(sound->HandleEvent("SetSequence", nullptr, nullptr, &values));
+        EXPECT_EQ(sound->GetSequenceName(), u"b");
+        EXPECT_EQ(sound->GetSecondPlayer(), old);
+        EXPECT_EQ(sound->GetMainPlayer()->GetCurrentSound(), sound->GetSubSounds()[1]->buffer);
+        EXPECT_FLOAT_EQ(sound->GetCrossFadeTimeLeft(), test.fadeTime);
+        Run(test.fadeTime / 2, test.fadeTime / 2);
+        EXPECT_EQ(old->IsActive(), test.fadeTime > 0.0f);
+        if (test.fadeTime > 0.0f)
+        {
+            EXPECT_FLOAT_EQ(sound->GetCrossFadeLevel(), 0.5f);
+            EXPECT_FLOAT_EQ(old->GetGain(), 0.5f) << "the old player fades with the level";
+            Run(test.fadeTime / 2, test.fadeTime / 2);
+            Run(0.02f, 0.02f);
+            EXPECT_FALSE(old->IsActive()) << "stopped at the end of the fade";
+        }
+        sound->UnloadResources(&loading);
+        entities.clear();
+        scene.reset();
+    }
 }
 
 } // namespace

@@ -165,7 +165,9 @@ void SoundEntitySequenced::Update(FrameInfo* frameInfo)
     if (crossFadeTimeLeft > 0.0f)
     {
         float seconds = frameInfo ? frameInfo->GetFrameTime() : 0.0f;
-        if (seconds <= crossFadeTimeLeft)
+        // A frame that reaches the end of the fade stops the old player rather than
+        // leaving it playing at level 0 (with its source) until its sound ends.
+        if (seconds < crossFadeTimeLeft)
         {
             crossFadeLevel *= 1.0f - seconds / crossFadeTimeLeft;
             crossFadeTimeLeft -= seconds;

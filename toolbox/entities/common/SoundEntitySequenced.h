@@ -70,6 +70,7 @@ public:
     const std::u16string& GetSequenceName() const { return sequenceName; }
     Base::SoundPlayer* GetSecondPlayer() const { return secondPlayer; }
     float GetCrossFadeLevel() const { return crossFadeLevel; }
+    float GetCrossFadeTimeLeft() const { return crossFadeTimeLeft; }
     bool IsStarted() const { return started; }
 
 private:
