@@ -221,7 +221,10 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         Colour light = s.Colour("light", {0.65f, 0.45f, 0.28f, 1}), dark = s.Colour("dark", {0.42f, 0.26f, 0.14f, 1});
         int rings = s.Integer("rings", 10);
         float waviness = s.Number("waviness", 0.3f);
+        bool alongU = s.Text("grain", "v") == "u";
         EachPixel(canvas, [&](int x, int y, float u, float v) {
+            if (alongU)
+                std::swap(u, v);
             float bend = (noise.Fractal(u, v, 3, 3) - 0.5f) * waviness;
             float ring = 0.5f + 0.5f * std::sin((u + bend) * 2 * Pi * float(rings));
             ring = std::pow(ring, 3.0f);

@@ -15,7 +15,8 @@
 // Each variant is written as the recipe's name followed by the variant's name; lines
 // tagged with a variant apply to it alone. Layers blend by mode= (mix, multiply, add,
 // screen, alpha) with amount= (0..1), limited to within=u0,v0,u1,v1 when given. Layers: fill, noise, plaster, wood, tiles, weave,
-// stripes, gradient, glow, vignette, rect, ring, ticks, text.
+// stripes, gradient, glow, vignette, rect, ring, ticks, text. Wood grain runs along v
+// unless grain=u.
 
 #include <array>
 #include <cstdint>

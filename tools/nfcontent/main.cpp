@@ -1,8 +1,9 @@
 // nfcontent: the content tool. It turns the recipes and sources of content/data into
 // the game folder's data and packs it.
 //
-//   nfcontent build SOURCE_ROOT FILE GAME_FOLDER [--fonts DIR]
-//                                   builds one file (relative to SOURCE_ROOT)
+//   nfcontent build SOURCE_ROOT FILE GAME_FOLDER [--fonts DIR] [--stamp STAMP]
+//                                   builds one file (relative to SOURCE_ROOT); on success
+//                                   touches STAMP, the build's record that it ran
 //   nfcontent all SOURCE_ROOT GAME_FOLDER [--fonts DIR]
 //                                   builds every file, then writes GAME_FOLDER/data.nfpacked
 //   nfcontent pack GAME_FOLDER      writes GAME_FOLDER/data.nfpacked from GAME_FOLDER/data
@@ -19,6 +20,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,27 +31,39 @@ namespace
 
 int Usage()
 {
-    std::fputs("usage: nfcontent build SOURCE_ROOT FILE GAME_FOLDER [--fonts DIR]\n"
+    std::fputs("usage: nfcontent build SOURCE_ROOT FILE GAME_FOLDER [--fonts DIR] [--stamp STAMP]\n"
                "       nfcontent all SOURCE_ROOT GAME_FOLDER [--fonts DIR]\n"
                "       nfcontent pack GAME_FOLDER\n",
                stderr);
     return 2;
 }
 
-int Run(std::vector<std::string> arguments)
+// Removes "NAME VALUE" from the arguments and returns VALUE (or `fallback`).
+std::string TakeOption(std::vector<std::string>& arguments, const std::string& name, std::string fallback)
 {
-    std::string fonts = "/usr/share/fonts/truetype/dejavu";
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "--fonts")
+        if (arguments[i] == name)
         {
-            fonts = arguments[i + 1];
+            fallback = arguments[i + 1];
             arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
             break;
         }
+    return fallback;
+}
+
+int Run(std::vector<std::string> arguments)
+{
+    std::string fonts = TakeOption(arguments, "--fonts", "/usr/share/fonts/truetype/dejavu");
+    std::string stamp = TakeOption(arguments, "--stamp", {});
     if (arguments.size() == 4 && arguments[0] == "build")
     {
         NfContent::ContentBuilder builder(arguments[1], arguments[3], fonts);
         builder.Build(arguments[2]);
+        if (!stamp.empty())
+        {
+            std::filesystem::create_directories(std::filesystem::path(stamp).parent_path());
+            std::ofstream(stamp, std::ios::trunc) << arguments[2] << "\n";
+        }
         return 0;
     }
     if (arguments.size() == 3 && arguments[0] == "all")
