@@ -13,6 +13,8 @@
 #include "toolbox/entities/base/technical/EntityFactory.h"
 #include "toolbox/entities/common/AnimationDebugEntity.h"
 #include "toolbox/entities/common/AnimationMixer.h"
+#include "toolbox/entities/common/EntityValues.h"
+#include "toolbox/entities/common/SharedRenderSettings.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 #include "toolbox/models/RiggedModel.h"
@@ -32,21 +34,6 @@ namespace
 
 Base::Technical::EntityFactory<AnimatedEntity> factory(u"AnimatedEntity");
 
-// Characters are drawn in the opaque pass.
-IEntity::IRenderSettings* OpaqueSettings()
-{
-    static IEntity::IRenderSettingsRendable settings;
-    return &settings;
-}
-
-XmlNode* FindChild(XmlNode* element, std::u16string_view name)
-{
-    for (XmlNode* child = element->GetFirstChild(); child; child = child->GetNext())
-        if (child->GetName() == name)
-            return child;
-    return nullptr;
-}
-
 // An event's entry: a values text of several entries parses into a root holding them,
 // a lone entry ("Path: x;") into the entry itself.
 KeyValues* FindEntry(KeyValues* values, std::string_view name)
@@ -62,7 +49,7 @@ KeyValues* FindEntry(KeyValues* values, std::string_view name)
 
 AnimatedEntity::AnimatedEntity() : mixer(std::make_unique<AnimationMixer>())
 {
-    SetRenderSettings(OpaqueSettings());
+    SetRenderSettings(SharedRenderSettings::Opaque());
 }
 
 AnimatedEntity::~AnimatedEntity()
@@ -92,7 +79,7 @@ bool AnimatedEntity::HandleEvent(std::string_view eventName, FrameInfo* frameInf
 void AnimatedEntity::LoadXml(XmlNode* element, LoadingInterface* loading)
 {
     IEntity::LoadXml(element, loading);
-    XmlNode* settings = FindChild(element, u"AnimatedEntity");
+    XmlNode* settings = EntityValues::FindChild(element, u"AnimatedEntity");
     if (!settings)
         throw new Korvane::Debug::Exception(u"No AnimatedEntity node.");
 
@@ -100,7 +87,7 @@ void AnimatedEntity::LoadXml(XmlNode* element, LoadingInterface* loading)
     debug = debugText && (*debugText == u"yes" || *debugText == u"true");
 
     Base::ResourceMan* resources = loading ? loading->resourceMan : nullptr;
-    if (XmlNode* animationElement = FindChild(settings, u"Animation"))
+    if (XmlNode* animationElement = EntityValues::FindChild(settings, u"Animation"))
     {
         const std::u16string* path = animationElement->GetAttribute(u"default");
         defaultAnimationPath = path ? std::optional<std::u16string>(*path) : std::nullopt;

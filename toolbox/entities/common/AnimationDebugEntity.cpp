@@ -5,6 +5,7 @@
 #include "platform/graphics/VertexLayouts.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/common/AnimationMixer.h"
+#include "toolbox/entities/common/SharedRenderSettings.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 #include "toolbox/graphical/StreamingVertexBuffer.h"
 
@@ -16,20 +17,9 @@ namespace Toolbox::Entities::Common
 namespace Graphics = Korvane::Graphical;
 using Graphics::ClientState;
 
-namespace
-{
-
-Base::IEntity::IRenderSettings* OpaqueSettings()
-{
-    static Base::IEntity::IRenderSettingsRendable settings;
-    return &settings;
-}
-
-} // namespace
-
 AnimationDebugEntity::AnimationDebugEntity()
 {
-    SetRenderSettings(OpaqueSettings());
+    SetRenderSettings(SharedRenderSettings::Opaque());
 }
 
 void AnimationDebugEntity::LoadResources(LoadingInterface* loading)
