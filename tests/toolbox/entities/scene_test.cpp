@@ -221,6 +221,30 @@ TEST_F(SceneTest, SkyBoxSceneIsSharedSearchedAfterOwnEntitiesAndReachedFirst)
     EXPECT_TRUE(world->GetScenes().empty()) << "the last scene took the sky box with it";
 }
 
+TEST_F(SceneTest, ASkyBoxStillLoadingTakesNoPartInFramesOrSearches)
+{
+    Tasks().PauseWorkers(true); // the sky box's load task waits
+    Scene room(u"./scenes/room.xml", world.get());
+    room.Acquire(false);
+    room.Load();
+    ASSERT_TRUE(room.IsLoaded());
+    Scene* sky = room.GetSkyBoxScene();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_FALSE(room.IsChainLoaded());
+    EXPECT_EQ(room.FindByName(OptionalWString(u"moon")), nullptr);
+    Interfaces::FrameInfo frame = Frame(world.get(), 0.016f);
+    room.Update(&frame);
+    EXPECT_EQ(Probe::handlers().size(), 1u) << "only the room's own entity got the note";
+
+    Tasks().PauseWorkers(false);
+    Drain();
+    EXPECT_TRUE(room.IsChainLoaded());
+    EXPECT_NE(room.FindByName(OptionalWString(u"moon")), nullptr);
+    room.Unload();
+    Drain();
+    EXPECT_TRUE(world->GetScenes().empty());
+}
+
 TEST_F(SceneTest, SkyBoxCyclesAreRefused)
 {
     world->LoadScene(u"./scenes/cycle_self.xml", false, false);
