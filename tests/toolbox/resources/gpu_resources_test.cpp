@@ -267,8 +267,15 @@ TEST_F(GpuResourceTest, MaterialBindSetsTheBlendOfItsModeFromItsOwnFileAndImport
     EXPECT_EQ(device->GetRenderState(GPU::RenderState::AlphaBlendEnable), 1u);
     EXPECT_EQ(device->GetRenderState(GPU::RenderState::SourceBlend), std::uint32_t(GPU::BlendFactor::SourceAlpha));
     EXPECT_EQ(device->GetRenderState(GPU::RenderState::DestinationBlend), std::uint32_t(GPU::BlendFactor::One));
+    EXPECT_EQ(device->GetSamplerState(0, GPU::SamplerState::MinFilter), std::uint32_t(GPU::TextureFilter::Anisotropic));
     stone->Bind(nullptr);
     EXPECT_EQ(device->GetRenderState(GPU::RenderState::AlphaBlendEnable), 0u);
+
+    // Filters set on the manager apply at the next bind.
+    resources->SetTextureFilter(2, 3, 0);
+    stone->Bind(nullptr);
+    EXPECT_EQ(device->GetSamplerState(0, GPU::SamplerState::MinFilter), std::uint32_t(GPU::TextureFilter::Point));
+    EXPECT_EQ(device->GetSamplerState(0, GPU::SamplerState::MagFilter), std::uint32_t(GPU::TextureFilter::Linear));
 
     glass->Release();
     stone->Release();
