@@ -16,6 +16,7 @@
 #include "toolbox/models/LoadObject.h"
 #include "toolbox/models/RiggedModel.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -149,6 +150,37 @@ TEST_F(ContentGameFolder, ModelsNameExistingMaterialsAndAnimationsMatchTheirSkel
     ASSERT_GE(animations.size(), 2u);
     for (const auto& [folder, bones] : animations)
         EXPECT_EQ(bones, skeletons[folder]) << "an animation in " << folder;
+}
+
+// The signed volume enclosed by a model's triangles is positive when they are wound
+// outwards (the culling keeps their fronts) and negative for a solid turned inside
+// out. The room and the view outside are seen from within and are left out.
+TEST_F(ContentGameFolder, ModelsAreWoundOutwards)
+{
+    const std::set<std::string> seenFromWithin{"./data/kitchen/Room.nfobj", "./data/kitchen/Outside.nfobj"};
+    for (const std::string& path : Files({".nfobj"}))
+        Engine(path, [&] {
+            auto object = Toolbox::Models::LoadObject(files, FromUtf8(path));
+            auto* model = dynamic_cast<Toolbox::Models::GeoModel*>(object.get());
+            if (!model || seenFromWithin.count(path))
+                return;
+            double volume = 0;
+            for (std::uint32_t triangle = 0; triangle < model->GetIndexCount() / 3; ++triangle)
+            {
+                float p[3][3];
+                for (int corner = 0; corner < 3; ++corner)
+                {
+                    std::uint16_t index;
+                    std::memcpy(&index, model->GetIndices().data() + (triangle * 3 + std::uint32_t(corner)) * 2, 2);
+                    std::memcpy(p[corner], model->GetVertices().data() + std::size_t(index) * model->GetStride(), 12);
+                }
+                volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                           p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                           p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                          6.0;
+            }
+            EXPECT_GT(volume, 0) << path << " is wound inwards";
+        });
 }
 
 TEST_F(ContentGameFolder, EveryPathASceneNamesExists)
