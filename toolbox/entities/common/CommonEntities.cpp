@@ -17,17 +17,13 @@
 namespace Toolbox::Entities::Common::CommonEntities
 {
 
-std::vector<std::u16string> Link()
+std::vector<const std::type_info*> Link()
 {
     // Each class's type information lives in its own object file (beside its first
     // virtual function), so naming it keeps that file, and its factory, in the program.
-    static const std::type_info* const classes[] = {
-        &typeid(Viewpoint), &typeid(DollyCam), &typeid(Director), &typeid(Fader),
-        &typeid(Noise),     &typeid(Vignetting), &typeid(Glare),  &typeid(SkyboxRef),
-        &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity)};
-    (void)classes;
-    return {u"Viewpoint", u"DollyCam", u"Director",  u"Fader", u"Noise",        u"Vignetting",
-            u"Glare",     u"SkyboxRef", u"Event", u"StaticModel", u"HelperEntity"};
+    return {&typeid(Viewpoint), &typeid(DollyCam),  &typeid(Director),  &typeid(Fader),
+            &typeid(Noise),     &typeid(Vignetting), &typeid(Glare),    &typeid(SkyboxRef),
+            &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity)};
 }
 
 } // namespace Toolbox::Entities::Common::CommonEntities

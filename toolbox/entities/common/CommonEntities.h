@@ -4,13 +4,13 @@
 // create these entities from scene files by type name call Link once, which refers to
 // every one of them.
 
-#include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Toolbox::Entities::Common::CommonEntities
 {
 
-// The type names of the cameras, screen effects, event, model and helper entities.
-std::vector<std::u16string> Link();
+// The classes of the cameras, screen effects, event, model and helper entities.
+std::vector<const std::type_info*> Link();
 
 } // namespace Toolbox::Entities::Common::CommonEntities

@@ -1,0 +1,21 @@
+#include "tools/nfview/ViewerStartup.h"
+
+#include "toolbox/core/Environment.h"
+#include "toolbox/entities/common/CommonEntities.h"
+#include "tools/nfview/ViewerWorld.h"
+
+namespace Corvel::Viewer
+{
+
+void ViewerStartup::OpenFirstMenu()
+{
+    Toolbox::Entities::Common::CommonEntities::Link();
+    // The environment's exit deletes the world (World::RequestExit with deletion).
+    auto* world = new ViewerWorld(options);
+    world->Initialise();
+    if (Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current())
+        environment->SetWorld(world);
+    world->Show();
+}
+
+} // namespace Corvel::Viewer
