@@ -24,7 +24,9 @@
 //   before the device-list lock (a frame binds layouts while it holds the mutex).
 //
 // The window's messages go to the message handler (the input manager's); a message it
-// does not handle gets the window's default procedure.
+// does not handle gets the window's default procedure. Messages that mean the window lost
+// its contents (WM_PAINT: exposed, WM_SIZE, WM_SHOWWINDOW) first tell the device, which
+// otherwise skips presenting a frame that shows what the window already shows.
 
 #include "core/events/Event.h"
 #include "core/threads/CriticalSection.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real game, takes a screenshot of its window from the X server and checks
 # that every pixel of the 400 × 500 client area shows the start screen's colour
-# FF211917, frame after frame; then closes the window as a window manager does and
-# expects a clean end with exit status 0.
+# FF211917, frame after frame, and again after another window has covered it and gone;
+# then closes the window as a window manager does and expects a clean end with exit
+# status 0.
 #
 #     clear_colour.sh <corvelle> <close_window>
 set -euo pipefail
@@ -62,6 +63,27 @@ sleep 0.5
 picture=$(photograph "$window" || true)
 [ "$picture" = "1 211917" ] || fail "a later frame shows '$picture', expected one colour 211917"
 echo "the window shows 400 x 500 pixels of 211917"
+
+# A still picture is not presented again frame after frame: when another window has
+# covered the game's and goes away, the exposed window must be drawn again.
+left=$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ {print $4}')
+top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y:/ {print $4}')
+xmessage -geometry "400x500+$left+$top" -bg white "covering the game" &
+cover=$!
+timeout 10 xdotool search --sync --onlyvisible --class Xmessage >/dev/null 2>&1 || true
+sleep 0.2
+covered=$(photograph "$window" || true)
+kill "$cover" 2>/dev/null || true
+wait "$cover" 2>/dev/null || true
+[ "$covered" = "1 211917" ] && echo "(the X server kept the covered contents: the expose is not put to the test)"
+picture=""
+for _ in $(seq 20); do
+  picture=$(photograph "$window" || true)
+  [ "$picture" = "1 211917" ] && break
+  sleep 0.1
+done
+[ "$picture" = "1 211917" ] || fail "after being covered (showing '$covered') the window shows '$picture', expected one colour 211917"
+echo "uncovered again, the window shows 400 x 500 pixels of 211917"
 
 "$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
 for _ in $(seq 300); do
