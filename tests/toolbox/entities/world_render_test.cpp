@@ -12,6 +12,8 @@
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Scene.h"
+#include "toolbox/entities/base/Texture.h"
+#include "toolbox/entities/base/technical/EntityFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,24 @@ using Korvane::Core::Root;
 
 constexpr std::int32_t Width = 160;
 constexpr std::int32_t Height = 90;
+
+// Asks for a texture that does not exist, in the foreground.
+class MissingTexture : public Probe
+{
+public:
+    void LoadResources(Interfaces::LoadingInterface* loading) override
+    {
+        texture = loading->resourceMan->GetTexture(u"./scenes/missing.png", false);
+    }
+    void UnloadResources(Interfaces::LoadingInterface*) override
+    {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    Base::Texture* texture = nullptr;
+};
+Base::Technical::EntityFactory<MissingTexture> missingTextureFactory(u"TestMissingTexture");
 
 class WorldPicture : public SceneFolder
 {
@@ -190,6 +210,31 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
     EXPECT_EQ(environment.RenderInterfaceCount(), 0u);
     EXPECT_EQ(environment.GetWorld(), nullptr);
     environment.DrawFrame(); // with nothing registered: no use of the deleted world
+}
+
+TEST_F(WorldPicture, AResourceThatFailedWhileLoadingEndsTheFrameEveryTime)
+{
+    WriteScene("scenes/missing.xml", "<Scene><Entities><Entity type=\"TestMissingTexture\"/></Entities></Scene>");
+    world->CreateSubsystems();
+    Activate(u"./scenes/missing.xml");
+    std::string first;
+    ASSERT_TRUE(Eventually([&] {
+        first = ThrownChain([&] { DrawWorldFrame(); });
+        return first != "<nothing thrown>";
+    }));
+    EXPECT_NE(first.find("missing.png"), std::string::npos) << first;
+    // The world throws a copy: the resource keeps its own error for the next frame.
+    EXPECT_EQ(ThrownChain([&] { DrawWorldFrame(); }), first);
+
+    // Dropping the scene releases the texture, and the world can wind down.
+    world->ClearNextScene();
+    test->frameMilliseconds = 100;
+    world->RequestExit(false);
+    ASSERT_TRUE(Eventually([&] {
+        ThrownChain([&] { DrawWorldFrame(); });
+        Drain();
+        return world->IsDeinitialised();
+    }));
 }
 
 } // namespace
