@@ -345,6 +345,13 @@ TEST_F(GpuResourceTest, AModelDrawsItsSelectedAlternativeWithItsMaterials)
         model->Render(nullptr);
         EXPECT_EQ(device->GetRenderState(GPU::RenderState::CullMode), std::uint32_t(GPU::CullMode::None));
         ASSERT_EQ(device->EndScene(), GPU::Result::Ok);
+        GPU::Image image;
+        ASSERT_EQ(device->ReadBackBuffer(image), GPU::Result::Ok);
+        for (std::uint32_t corner : {0u, 1u, 2u, 3u})
+        {
+            std::uint32_t x = corner % 2 ? image.width - 2 : 1, y = corner / 2 ? image.height - 2 : 1;
+            EXPECT_EQ(image.Pixel(x, y) & 0xFFFFFFu, 0x804020u) << x << ", " << y;
+        }
     }
     model->Release();
 }
