@@ -165,11 +165,15 @@ TEST_F(Pacing, DefaultIntervalHoldsFramesToTheRefreshRate)
     ASSERT_OK(direct3D->GetAdapterDisplayMode(0, desktop));
     double period = 1000.0 / (desktop.refreshRate ? desktop.refreshRate : 60);
     Frame();
+    Frame(); // the window's size taken in: from here on the picture is still
+    std::uint64_t swaps = device->SwapCount();
     Clock::time_point start = Clock::now();
     for (int i = 0; i < 6; ++i)
         Frame();
     double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     // Seven frames span six periods; a quarter of a period may be let through early.
+    // Frames that are not swapped (a still picture) are paced all the same.
+    EXPECT_EQ(device->SwapCount(), swaps) << "a still picture was swapped again";
     EXPECT_GE(elapsed, 6 * period * 0.75) << "frames were not paced";
 }
 
