@@ -2,7 +2,6 @@
 
 #include "Recipe.h"
 #include "Skeleton.h"
-
 #include "core/strings/String.h"
 #include "toolbox/models/Animation.h"
 
@@ -26,8 +25,8 @@ template <typename Value> struct Key
 
 // The keys around time t (wrapping when looping), and the eased fraction between them.
 template <typename Value>
-void Around(const std::vector<Key<Value>>& keys, float t, bool loop, float length, Value& a, Value& b,
-            float& s)
+void Around(const std::vector<Key<Value>>& keys, float t, bool loop, float length, Value& a,
+            Value& b, float& s)
 {
     std::vector<Key<Value>> extended = keys;
     if (loop)
@@ -100,7 +99,8 @@ std::unique_ptr<Animation> AnimationRecipe::Build(const Recipe& recipe, const st
             if (move)
                 moves[std::size_t(bone)].push_back({time, numbers});
             else
-                rotations[std::size_t(bone)].push_back({time, Quaternion::FromEulerDegrees(numbers)});
+                rotations[std::size_t(bone)].push_back(
+                    {time, Quaternion::FromEulerDegrees(numbers)});
         }
     }
     if (!declared)

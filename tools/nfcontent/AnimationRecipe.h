@@ -28,7 +28,8 @@ class Recipe;
 class AnimationRecipe
 {
 public:
-    static std::unique_ptr<Toolbox::Models::Animation> Build(const Recipe& recipe, const std::string& name);
+    static std::unique_ptr<Toolbox::Models::Animation> Build(const Recipe& recipe,
+                                                             const std::string& name);
 };
 
 } // namespace NfContent

@@ -6,7 +6,6 @@
 #include "Recipe.h"
 #include "SoundRecipe.h"
 #include "TextureRecipe.h"
-
 #include "core/strings/String.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/models/Animation.h"
@@ -49,7 +48,8 @@ void SaveObject(const Toolbox::Models::IObject& object, const fs::path& gameFold
 
 } // namespace
 
-ContentBuilder::ContentBuilder(std::string sourceRoot, std::string gameFolder, std::string fontFolder)
+ContentBuilder::ContentBuilder(std::string sourceRoot, std::string gameFolder,
+                               std::string fontFolder)
     : sourceRoot(fs::absolute(sourceRoot).string()), gameFolder(fs::absolute(gameFolder).string()),
       fontFolder(std::move(fontFolder))
 {
@@ -83,8 +83,8 @@ std::vector<std::string> ContentBuilder::Build(const std::string& relativePath)
     {
         Recipe recipe = Recipe::Read(source.string());
         std::string file = relativeBase + "." + SoundRecipe::Format(recipe);
-        SoundRecipe::Save(SoundRecipe::Render(recipe), SoundRecipe::Format(recipe), SoundRecipe::Quality(recipe),
-                          (fs::path(gameFolder) / file).string());
+        SoundRecipe::Save(SoundRecipe::Render(recipe), SoundRecipe::Format(recipe),
+                          SoundRecipe::Quality(recipe), (fs::path(gameFolder) / file).string());
         return {file};
     }
     if (extension == ".texture")
@@ -95,7 +95,8 @@ std::vector<std::string> ContentBuilder::Build(const std::string& relativePath)
         std::vector<std::string> written;
         for (const TextureRecipe::Output& output : TextureRecipe::Paint(recipe, stem, fontFolder))
         {
-            std::string file = (relative.parent_path() / (output.name + "." + format)).generic_string();
+            std::string file =
+                (relative.parent_path() / (output.name + "." + format)).generic_string();
             TextureRecipe::Save(output.canvas, (fs::path(gameFolder) / file).string());
             written.push_back(file);
             if (!info.empty())

@@ -19,7 +19,8 @@ Vector3 Vector3::Cross(const Vector3& a, const Vector3& b)
 Quaternion Quaternion::FromEulerDegrees(const Vector3& degrees)
 {
     constexpr float toRadians = 3.14159265358979f / 180.0f;
-    auto axis = [](float radians, int which) {
+    auto axis = [](float radians, int which)
+    {
         Quaternion q;
         float s = std::sin(radians * 0.5f);
         q.w = std::cos(radians * 0.5f);
@@ -74,9 +75,12 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float s)
 Affine Affine::Rotation(const Quaternion& q)
 {
     Affine r;
-    r.m[0] = {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.z * q.w), 2 * (q.x * q.z - q.y * q.w)};
-    r.m[1] = {2 * (q.x * q.y - q.z * q.w), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z + q.x * q.w)};
-    r.m[2] = {2 * (q.x * q.z + q.y * q.w), 2 * (q.y * q.z - q.x * q.w), 1 - 2 * (q.x * q.x + q.y * q.y)};
+    r.m[0] = {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.z * q.w),
+              2 * (q.x * q.z - q.y * q.w)};
+    r.m[1] = {2 * (q.x * q.y - q.z * q.w), 1 - 2 * (q.x * q.x + q.z * q.z),
+              2 * (q.y * q.z + q.x * q.w)};
+    r.m[2] = {2 * (q.x * q.z + q.y * q.w), 2 * (q.y * q.z - q.x * q.w),
+              1 - 2 * (q.x * q.x + q.y * q.y)};
     return r;
 }
 
@@ -108,7 +112,8 @@ Affine Affine::Then(const Affine& next) const
 
 Vector3 Affine::Direction(const Vector3& d) const
 {
-    return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0], d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
+    return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0],
+            d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
             d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
 }
 
@@ -128,7 +133,8 @@ Vector3 Affine::Normal(const Vector3& n) const
 {
     // Rows of the inverse transpose are the cofactor rows (up to the determinant's
     // scale and sign, which the normalisation and the sign fix below remove).
-    Vector3 r0{m[0][0], m[0][1], m[0][2]}, r1{m[1][0], m[1][1], m[1][2]}, r2{m[2][0], m[2][1], m[2][2]};
+    Vector3 r0{m[0][0], m[0][1], m[0][2]}, r1{m[1][0], m[1][1], m[1][2]},
+        r2{m[2][0], m[2][1], m[2][2]};
     Vector3 c0 = Vector3::Cross(r1, r2), c1 = Vector3::Cross(r2, r0), c2 = Vector3::Cross(r0, r1);
     Vector3 result = c0 * n.x + c1 * n.y + c2 * n.z;
     if (Determinant() < 0)

@@ -23,7 +23,10 @@ struct Vector3
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
     // The zero vector stays zero.
     Vector3 Normalised() const;
-    static float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static float Dot(const Vector3& a, const Vector3& b)
+    {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
     static Vector3 Cross(const Vector3& a, const Vector3& b);
 };
 

@@ -1,14 +1,14 @@
 #include "HelpersRecipe.h"
 
 #include "Recipe.h"
-
 #include "core/strings/String.h"
 #include "toolbox/models/Helpers.h"
 
 namespace NfContent
 {
 
-std::unique_ptr<Toolbox::Models::Helpers> HelpersRecipe::Build(const Recipe& recipe, const std::string& name)
+std::unique_ptr<Toolbox::Models::Helpers> HelpersRecipe::Build(const Recipe& recipe,
+                                                               const std::string& name)
 {
     auto helpers = std::make_unique<Toolbox::Models::Helpers>();
     helpers->SetName(Korvane::Strings::FromUtf8(name));

@@ -21,7 +21,8 @@ class Recipe;
 class HelpersRecipe
 {
 public:
-    static std::unique_ptr<Toolbox::Models::Helpers> Build(const Recipe& recipe, const std::string& name);
+    static std::unique_ptr<Toolbox::Models::Helpers> Build(const Recipe& recipe,
+                                                           const std::string& name);
 };
 
 } // namespace NfContent

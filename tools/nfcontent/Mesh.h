@@ -30,10 +30,10 @@ struct UvProjection
         Planar,
     };
     Kind kind = Kind::Box;
-    int axis = 2;                // Planar: the axis dropped (0 x, 1 y, 2 z)
+    int axis = 2; // Planar: the axis dropped (0 x, 1 y, 2 z)
     std::array<float, 2> scale{1, 1};
     std::array<float, 2> offset{0, 0};
-    Vector3 centre;              // Cylinder: the axis runs along y through this point
+    Vector3 centre; // Cylinder: the axis runs along y through this point
 };
 
 class Mesh

@@ -4,7 +4,6 @@
 #include "Primitives.h"
 #include "Recipe.h"
 #include "Skeleton.h"
-
 #include "core/strings/String.h"
 #include "toolbox/models/RiggedModel.h"
 
@@ -138,7 +137,8 @@ Mesh Shape(const Statement& s)
         if (caps != "both" && caps != "top" && caps != "bottom" && caps != "none")
             s.Fail("caps must be both, top, bottom or none");
         mesh = Primitives::Cylinder(radius, top, height, Segments(s, 16),
-                                    caps == "both" || caps == "bottom", caps == "both" || caps == "top");
+                                    caps == "both" || caps == "bottom",
+                                    caps == "both" || caps == "top");
     }
     else if (kind == "sphere")
         mesh = Primitives::Sphere(Positive(s, "radius", 0), Segments(s, 16), s.Integer("rings", 8));
@@ -147,7 +147,8 @@ Mesh Shape(const Statement& s)
         float length = 0;
         if (!Segment(s, length, placement))
             length = Positive(s, "length", 0);
-        mesh = Primitives::Capsule(Positive(s, "radius", 0), length, Segments(s, 12), s.Integer("rings", 6));
+        mesh = Primitives::Capsule(Positive(s, "radius", 0), length, Segments(s, 12),
+                                   s.Integer("rings", 6));
     }
     else if (kind == "lathe")
     {
@@ -166,10 +167,11 @@ Mesh Shape(const Statement& s)
     else
         s.Fail("unknown statement \"" + kind + "\"");
 
-    Affine transform = Affine::Scaling(s.Vector("scale", {1, 1, 1}))
-                           .Then(Affine::Rotation(Quaternion::FromEulerDegrees(s.Vector("rotate", {}))))
-                           .Then(placement)
-                           .Then(Affine::Translation(s.Vector("move", {})));
+    Affine transform =
+        Affine::Scaling(s.Vector("scale", {1, 1, 1}))
+            .Then(Affine::Rotation(Quaternion::FromEulerDegrees(s.Vector("rotate", {}))))
+            .Then(placement)
+            .Then(Affine::Translation(s.Vector("move", {})));
     mesh.Transform(transform);
     if (s.HasWord("invert"))
         mesh.Invert();
@@ -234,7 +236,8 @@ std::unique_ptr<GeoModel> ModelRecipe::Build(const Recipe& recipe, const std::st
     if (parts.empty())
         throw RecipeError(recipe.path + ": the model has no parts");
 
-    std::unique_ptr<GeoModel> model = rigged ? std::make_unique<RiggedModel>() : std::make_unique<GeoModel>();
+    std::unique_ptr<GeoModel> model =
+        rigged ? std::make_unique<RiggedModel>() : std::make_unique<GeoModel>();
     model->SetName(Korvane::Strings::FromUtf8(name));
 
     // Corners that agree in every attribute (and, when skinned, in their part's bones)
@@ -265,7 +268,8 @@ std::unique_ptr<GeoModel> ModelRecipe::Build(const Recipe& recipe, const std::st
             const auto& list = model->EnsureAlternative(std::uint32_t(alternative));
             // Consecutive parts with one material need one entry.
             if (list.empty() || list.back().material != Korvane::Strings::FromUtf8(material))
-                model->SetMaterial(std::uint32_t(alternative), face, Korvane::Strings::FromUtf8(material));
+                model->SetMaterial(std::uint32_t(alternative), face,
+                                   Korvane::Strings::FromUtf8(material));
         }
         for (const Mesh::Triangle& triangle : parts[p].mesh.Triangles())
         {
@@ -289,8 +293,8 @@ std::unique_ptr<GeoModel> ModelRecipe::Build(const Recipe& recipe, const std::st
         throw RecipeError(recipe.path + ": " + std::to_string(vertices.size()) +
                           " vertices do not fit 16-bit indices; use fewer segments");
 
-    model->SetVertexFormat(&GeoModel::PositionTextureNormal(), GeoModel::PositionTextureNormalStride,
-                           std::uint32_t(vertices.size()));
+    model->SetVertexFormat(&GeoModel::PositionTextureNormal(),
+                           GeoModel::PositionTextureNormalStride, std::uint32_t(vertices.size()));
     model->SetIndexFormat(16, std::uint32_t(indices.size()));
     std::uint8_t* vertexBytes = model->GetVertices().data();
     for (const MeshVertex& vertex : vertices)
@@ -315,7 +319,8 @@ std::unique_ptr<GeoModel> ModelRecipe::Build(const Recipe& recipe, const std::st
         std::uint8_t* skin = riggedModel.GetSkinData().data();
         for (std::size_t v = 0; v < vertices.size(); ++v)
         {
-            for (const auto& [bone, weight] : skeleton.Weigh(vertices[v].position, parts[vertexPart[v]].settings.bones))
+            for (const auto& [bone, weight] :
+                 skeleton.Weigh(vertices[v].position, parts[vertexPart[v]].settings.bones))
             {
                 std::int32_t index = bone;
                 std::memcpy(skin, &index, 4);

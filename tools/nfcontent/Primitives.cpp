@@ -40,8 +40,10 @@ std::vector<std::array<int, 3>> Triangulate(const Primitives::Profile& polygon)
     std::vector<int> remaining;
     for (int i = 0; i < int(polygon.size()); ++i)
         remaining.push_back(i);
-    auto cross = [&](int a, int b, int c) {
-        const auto &p = polygon[std::size_t(a)], &q = polygon[std::size_t(b)], &r = polygon[std::size_t(c)];
+    auto cross = [&](int a, int b, int c)
+    {
+        const auto &p = polygon[std::size_t(a)], &q = polygon[std::size_t(b)],
+                   &r = polygon[std::size_t(c)];
         return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
     };
     std::vector<std::array<int, 3>> result;
@@ -100,7 +102,8 @@ Mesh Primitives::Box(const Vector3& lo, const Vector3& hi)
         Vector3 u = f.edgeU * f.lengthU, v = f.edgeV * f.lengthV;
         Quad(mesh, Corner(f.origin, f.normal, 0, f.lengthV),
              Corner(f.origin + u, f.normal, f.lengthU, f.lengthV),
-             Corner(f.origin + u + v, f.normal, f.lengthU, 0), Corner(f.origin + v, f.normal, 0, 0));
+             Corner(f.origin + u + v, f.normal, f.lengthU, 0),
+             Corner(f.origin + v, f.normal, 0, 0));
     }
     return mesh;
 }
@@ -128,16 +131,18 @@ Mesh Primitives::Revolve(const std::vector<ProfilePoint>& points, int segments)
         {
             float a0 = 2 * Pi * float(s) / float(segments);
             float a1 = 2 * Pi * float(s + 1) / float(segments);
-            auto at = [](const ProfilePoint& point, float angle, float u) {
+            auto at = [](const ProfilePoint& point, float angle, float u)
+            {
                 float c = std::cos(angle), sn = std::sin(angle);
                 // Points on the axis (poles, closed ends) are exactly on it, so the
                 // triangles that meet there close instead of leaving slivers.
                 if (std::fabs(point.radius) < 1e-6f)
                     c = sn = 0;
-                return Corner({point.radius * sn, point.height, point.radius * c},
-                              Vector3{point.normalRadius * sn, point.normalHeight, point.normalRadius * c}
-                                  .Normalised(),
-                              u, point.v);
+                return Corner(
+                    {point.radius * sn, point.height, point.radius * c},
+                    Vector3{point.normalRadius * sn, point.normalHeight, point.normalRadius * c}
+                        .Normalised(),
+                    u, point.v);
             };
             float u0 = float(s) / float(segments), u1 = float(s + 1) / float(segments);
             Quad(mesh, at(p, a0, u0), at(q, a0, u0), at(q, a1, u1), at(p, a1, u1));
@@ -248,16 +253,20 @@ Mesh Primitives::Extrusion(const Profile& polygon, float depth, bool smoothSides
     float front = -depth / 2, back = depth / 2;
     for (const auto& triangle : Triangulate(points))
     {
-        auto at = [&](int i, float z, float normalZ) {
+        auto at = [&](int i, float z, float normalZ)
+        {
             const auto& p = points[std::size_t(i)];
             return Corner({p[0], p[1], z}, {0, 0, normalZ}, p[0], -p[1]);
         };
-        mesh.AddTriangle(at(triangle[0], front, -1), at(triangle[1], front, -1), at(triangle[2], front, -1));
-        mesh.AddTriangle(at(triangle[0], back, 1), at(triangle[1], back, 1), at(triangle[2], back, 1));
+        mesh.AddTriangle(at(triangle[0], front, -1), at(triangle[1], front, -1),
+                         at(triangle[2], front, -1));
+        mesh.AddTriangle(at(triangle[0], back, 1), at(triangle[1], back, 1),
+                         at(triangle[2], back, 1));
     }
     // Counter-clockwise in xy: the outward normal of edge p → q is (dy, −dx).
     std::size_t n = points.size();
-    auto edgeNormal = [&](std::size_t i) {
+    auto edgeNormal = [&](std::size_t i)
+    {
         const auto &p = points[i], &q = points[(i + 1) % n];
         return Vector3{q[1] - p[1], -(q[0] - p[0]), 0}.Normalised();
     };
@@ -272,8 +281,10 @@ Mesh Primitives::Extrusion(const Profile& polygon, float depth, bool smoothSides
             normalQ = (normal + edgeNormal((i + 1) % n)).Normalised();
         }
         float length = std::hypot(q[0] - p[0], q[1] - p[1]);
-        Quad(mesh, Corner({p[0], p[1], front}, normalP, u, 0), Corner({q[0], q[1], front}, normalQ, u + length, 0),
-             Corner({q[0], q[1], back}, normalQ, u + length, depth), Corner({p[0], p[1], back}, normalP, u, depth));
+        Quad(mesh, Corner({p[0], p[1], front}, normalP, u, 0),
+             Corner({q[0], q[1], front}, normalQ, u + length, 0),
+             Corner({q[0], q[1], back}, normalQ, u + length, depth),
+             Corner({p[0], p[1], back}, normalP, u, depth));
         u += length;
     }
     return mesh;

@@ -106,7 +106,8 @@ Vector3 Statement::Vector(const std::string& key, const Vector3& fallback) const
     return {n[0], n[1], n[2]};
 }
 
-std::array<float, 2> Statement::Pair(const std::string& key, const std::array<float, 2>& fallback) const
+std::array<float, 2> Statement::Pair(const std::string& key,
+                                     const std::array<float, 2>& fallback) const
 {
     if (!Has(key))
         return fallback;
@@ -131,7 +132,8 @@ std::vector<std::array<float, 2>> Statement::Points(const std::string& key) cons
     return points;
 }
 
-std::array<float, 4> Statement::Colour(const std::string& key, const std::array<float, 4>& fallback) const
+std::array<float, 4> Statement::Colour(const std::string& key,
+                                       const std::array<float, 4>& fallback) const
 {
     if (!Has(key))
         return fallback;

@@ -14,7 +14,8 @@ float DistanceToSegment(const Vector3& p, const Vector3& a, const Vector3& b)
 {
     Vector3 ab = b - a;
     float lengthSquared = Vector3::Dot(ab, ab);
-    float t = lengthSquared > 0 ? std::clamp(Vector3::Dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0;
+    float t =
+        lengthSquared > 0 ? std::clamp(Vector3::Dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0;
     return (p - (a + ab * t)).Length();
 }
 
@@ -38,14 +39,16 @@ Skeleton Skeleton::FromRecipe(const Recipe& recipe)
         {
             bone.parent = skeleton.Find(statement.Text("parent"));
             if (bone.parent < 0)
-                statement.Fail("the parent " + statement.Text("parent") + " must come before its children");
+                statement.Fail("the parent " + statement.Text("parent") +
+                               " must come before its children");
         }
         bone.head = statement.Vector("at", {});
         Quaternion rotation = Quaternion::FromEulerDegrees(statement.Vector("rotate", {}));
         bone.bind = Affine::Rotation(rotation).Then(Affine::Translation(bone.head));
-        bone.local = bone.parent < 0
-                         ? bone.bind
-                         : bone.bind.Then(skeleton.bones[std::size_t(bone.parent)].bind.RigidInverse());
+        bone.local =
+            bone.parent < 0
+                ? bone.bind
+                : bone.bind.Then(skeleton.bones[std::size_t(bone.parent)].bind.RigidInverse());
         bone.tail = statement.Vector("tail", bone.head);
         hasTail.push_back(statement.Has("tail"));
         skeleton.bones.push_back(bone);

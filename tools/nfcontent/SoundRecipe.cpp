@@ -3,13 +3,12 @@
 #include "Noise.h"
 #include "Recipe.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <vorbis/vorbisenc.h>
 
 namespace NfContent
 {
@@ -68,7 +67,8 @@ void Ping(std::vector<float>& out, int start, float frequency, float decay, floa
     for (int i = 0; i < length; ++i)
     {
         float t = float(i) / float(rate);
-        out[std::size_t(start + i)] += amp * std::sin(2 * Pi * frequency * t) * std::exp(-t / decay);
+        out[std::size_t(start + i)] +=
+            amp * std::sin(2 * Pi * frequency * t) * std::exp(-t / decay);
     }
 }
 
@@ -154,7 +154,8 @@ void Layer(std::vector<float>& out, const Statement& s, int rate, float total, s
     else if (s.keyword == "creak")
     {
         auto pulseRate = s.Pair("freq", {40, 70});
-        float body = s.Number("body", 600), ring = s.Number("ring", 0.004f), jitter = s.Number("jitter", 0.2f);
+        float body = s.Number("body", 600), ring = s.Number("ring", 0.004f),
+              jitter = s.Number("jitter", 0.2f);
         float t = 0;
         while (t < spanLength)
         {
@@ -185,7 +186,8 @@ void Layer(std::vector<float>& out, const Statement& s, int rate, float total, s
                 {
                     float u = float(i) / float(length);
                     out[std::size_t(start + i)] +=
-                        e * std::sin(2 * Pi * frequency * float(i) / float(rate)) * std::sin(Pi * u);
+                        e * std::sin(2 * Pi * frequency * float(i) / float(rate)) *
+                        std::sin(Pi * u);
                 }
             }
             t += gap(random);
@@ -263,7 +265,8 @@ std::vector<std::uint8_t> SoundRecipe::Wave(const Samples& samples)
 {
     std::uint32_t dataBytes = std::uint32_t(samples.values.size() * 2);
     std::vector<std::uint8_t> bytes;
-    auto text = [&bytes](const char* four) {
+    auto text = [&bytes](const char* four)
+    {
         for (int i = 0; i < 4; ++i)
             bytes.push_back(std::uint8_t(four[i]));
     };
@@ -281,7 +284,10 @@ std::vector<std::uint8_t> SoundRecipe::Wave(const Samples& samples)
     text("data");
     Append16(bytes, dataBytes, 4);
     for (float value : samples.values)
-        Append16(bytes, std::uint32_t(std::uint16_t(std::int16_t(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767)))), 2);
+        Append16(bytes,
+                 std::uint32_t(std::uint16_t(
+                     std::int16_t(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767)))),
+                 2);
     return bytes;
 }
 
@@ -305,11 +311,13 @@ std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float qual
     ogg_stream_init(&stream, 1);
 
     std::vector<std::uint8_t> bytes;
-    auto writePage = [&bytes](const ogg_page& page) {
+    auto writePage = [&bytes](const ogg_page& page)
+    {
         std::size_t at = bytes.size();
         bytes.resize(at + std::size_t(page.header_len) + std::size_t(page.body_len));
         std::memcpy(bytes.data() + at, page.header, std::size_t(page.header_len));
-        std::memcpy(bytes.data() + at + std::size_t(page.header_len), page.body, std::size_t(page.body_len));
+        std::memcpy(bytes.data() + at + std::size_t(page.header_len), page.body,
+                    std::size_t(page.body_len));
     };
     ogg_packet header, commentPacket, codebooks;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
@@ -365,7 +373,8 @@ std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float qual
     return bytes;
 }
 
-void SoundRecipe::Save(const Samples& samples, const std::string& format, float quality, const std::string& path)
+void SoundRecipe::Save(const Samples& samples, const std::string& format, float quality,
+                       const std::string& path)
 {
     std::vector<std::uint8_t> bytes = format == "ogg" ? Vorbis(samples, quality) : Wave(samples);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

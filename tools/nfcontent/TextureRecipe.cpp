@@ -62,7 +62,8 @@ public:
     void Paint(int x, int y, const Colour& colour, float coverage)
     {
         float t = Clamp01(coverage) * amount;
-        float u = (float(x) + 0.5f) / float(canvas.Width()), v = (float(y) + 0.5f) / float(canvas.Height());
+        float u = (float(x) + 0.5f) / float(canvas.Width()),
+              v = (float(y) + 0.5f) / float(canvas.Height());
         if (t <= 0 || u < within[0] || v < within[1] || u > within[2] || v > within[3])
             return;
         Colour& d = canvas.At(x, y);
@@ -109,7 +110,8 @@ template <typename Paint> void EachPixel(const Canvas& canvas, Paint paint)
 {
     for (int y = 0; y < canvas.Height(); ++y)
         for (int x = 0; x < canvas.Width(); ++x)
-            paint(x, y, (float(x) + 0.5f) / float(canvas.Width()), (float(y) + 0.5f) / float(canvas.Height()));
+            paint(x, y, (float(x) + 0.5f) / float(canvas.Width()),
+                  (float(y) + 0.5f) / float(canvas.Height()));
 }
 
 // Coverage of a shape edge at signed distance d (pixels; negative inside).
@@ -130,7 +132,8 @@ void Text(Canvas& canvas, const Statement& s, const std::string& fontFolder)
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
         s.Fail("FreeType could not start");
-    std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryOwner(library, FT_Done_FreeType);
+    std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryOwner(library,
+                                                                              FT_Done_FreeType);
     FT_Face face = nullptr;
     if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0)
         s.Fail("cannot open the font " + fontPath);
@@ -141,7 +144,8 @@ void Text(Canvas& canvas, const Statement& s, const std::string& fontFolder)
 
     // Measure the line (advances with kerning and tracking), then draw it centred on
     // centre= (or starting there with align=left).
-    auto layout = [&](auto drawGlyph) {
+    auto layout = [&](auto drawGlyph)
+    {
         float pen = 0;
         FT_UInt previous = 0;
         for (unsigned char character : text)
@@ -164,24 +168,28 @@ void Text(Canvas& canvas, const Statement& s, const std::string& fontFolder)
     float width = layout([](float, FT_GlyphSlot) {});
     auto centre = s.Pair("centre", {0.5f, 0.5f});
     float left = centre[0] * float(canvas.Width()) - (s.Text("align") == "left" ? 0 : width / 2);
-    float ascender = float(face->size->metrics.ascender) / 64, descender = float(face->size->metrics.descender) / 64;
+    float ascender = float(face->size->metrics.ascender) / 64,
+          descender = float(face->size->metrics.descender) / 64;
     float baseline = centre[1] * float(canvas.Height()) + (ascender + descender) / 2;
     Colour colour = s.Colour("colour", {0, 0, 0, 1});
     Brush brush(canvas, s);
-    layout([&](float pen, FT_GlyphSlot slot) {
-        const FT_Bitmap& bitmap = slot->bitmap;
-        int originX = int(std::lround(left + pen)) + slot->bitmap_left;
-        int originY = int(std::lround(baseline)) - slot->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row)
-            for (unsigned column = 0; column < bitmap.width; ++column)
-            {
-                int x = originX + int(column), y = originY + int(row);
-                if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height())
-                    continue;
-                float coverage = float(bitmap.buffer[int(row) * bitmap.pitch + int(column)]) / 255;
-                brush.Paint(x, y, colour, coverage);
-            }
-    });
+    layout(
+        [&](float pen, FT_GlyphSlot slot)
+        {
+            const FT_Bitmap& bitmap = slot->bitmap;
+            int originX = int(std::lround(left + pen)) + slot->bitmap_left;
+            int originY = int(std::lround(baseline)) - slot->bitmap_top;
+            for (unsigned row = 0; row < bitmap.rows; ++row)
+                for (unsigned column = 0; column < bitmap.width; ++column)
+                {
+                    int x = originX + int(column), y = originY + int(row);
+                    if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height())
+                        continue;
+                    float coverage =
+                        float(bitmap.buffer[int(row) * bitmap.pitch + int(column)]) / 255;
+                    brush.Paint(x, y, colour, coverage);
+                }
+        });
 }
 
 void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
@@ -197,92 +205,111 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         Noise noise(Seed(s));
         int scale = s.Integer("scale", 8), octaves = s.Integer("octaves", 4);
         float contrast = s.Number("contrast", 1);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float n = (noise.Fractal(u, v, scale, octaves) - 0.5f) * contrast + 0.5f;
-            brush.Paint(x, y, colour, n);
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float n = (noise.Fractal(u, v, scale, octaves) - 0.5f) * contrast + 0.5f;
+                      brush.Paint(x, y, colour, n);
+                  });
     }
     else if (kind == "plaster")
     {
         // Broad blotches and a fine grain around the base colour.
         Noise noise(Seed(s));
         float variation = s.Number("variation", 0.12f);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float broad = noise.Fractal(u, v, 4, 3) - 0.5f;
-            float grain = Noise(Seed(s) + 101).Fractal(u, v, 64, 2) - 0.5f;
-            float f = 1 + variation * (broad * 1.2f + grain * 0.6f);
-            brush.Paint(x, y, {colour[0] * f, colour[1] * f, colour[2] * f, colour[3]}, 1);
-        });
+        EachPixel(
+            canvas,
+            [&](int x, int y, float u, float v)
+            {
+                float broad = noise.Fractal(u, v, 4, 3) - 0.5f;
+                float grain = Noise(Seed(s) + 101).Fractal(u, v, 64, 2) - 0.5f;
+                float f = 1 + variation * (broad * 1.2f + grain * 0.6f);
+                brush.Paint(x, y, {colour[0] * f, colour[1] * f, colour[2] * f, colour[3]}, 1);
+            });
     }
     else if (kind == "wood")
     {
         // Rings across u bent by noise, with fine streaks along v.
         Noise noise(Seed(s));
-        Colour light = s.Colour("light", {0.65f, 0.45f, 0.28f, 1}), dark = s.Colour("dark", {0.42f, 0.26f, 0.14f, 1});
+        Colour light = s.Colour("light", {0.65f, 0.45f, 0.28f, 1}),
+               dark = s.Colour("dark", {0.42f, 0.26f, 0.14f, 1});
         int rings = s.Integer("rings", 10);
         float waviness = s.Number("waviness", 0.3f);
         bool alongU = s.Text("grain", "v") == "u";
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            if (alongU)
-                std::swap(u, v);
-            float bend = (noise.Fractal(u, v, 3, 3) - 0.5f) * waviness;
-            float ring = 0.5f + 0.5f * std::sin((u + bend) * 2 * Pi * float(rings));
-            ring = std::pow(ring, 3.0f);
-            float streak = Noise(Seed(s) + 7).Fractal(u * 1.0f, v * 0.05f, 64, 2);
-            float t = Clamp01(ring * 0.7f + (streak - 0.5f) * 0.6f + 0.15f);
-            brush.Paint(x, y, Lerp(light, dark, t), 1);
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      if (alongU)
+                          std::swap(u, v);
+                      float bend = (noise.Fractal(u, v, 3, 3) - 0.5f) * waviness;
+                      float ring = 0.5f + 0.5f * std::sin((u + bend) * 2 * Pi * float(rings));
+                      ring = std::pow(ring, 3.0f);
+                      float streak = Noise(Seed(s) + 7).Fractal(u * 1.0f, v * 0.05f, 64, 2);
+                      float t = Clamp01(ring * 0.7f + (streak - 0.5f) * 0.6f + 0.15f);
+                      brush.Paint(x, y, Lerp(light, dark, t), 1);
+                  });
     }
     else if (kind == "tiles")
     {
         // Tiles (or planks, with a stagger) with grout lines, a soft bevel and a shade per tile.
         Noise noise(Seed(s));
         auto count = s.Pair("count", {8, 8});
-        float grout = s.Number("grout", 0.04f), stagger = s.Number("stagger", 0), variation = s.Number("variation", 0.1f);
+        float grout = s.Number("grout", 0.04f), stagger = s.Number("stagger", 0),
+              variation = s.Number("variation", 0.1f);
         Colour groutColour = s.Colour("groutcolour", {0.5f, 0.48f, 0.45f, 1});
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float row = v * count[1];
-            int rowIndex = int(std::floor(row));
-            float column = u * count[0] + stagger * float(rowIndex);
-            int columnIndex = int(std::floor(column));
-            float fu = column - float(columnIndex), fv = row - float(rowIndex);
-            float border = std::min({fu, 1 - fu, (fv) * count[0] / count[1] * h / w, (1 - fv) * count[0] / count[1] * h / w});
-            float pixelsPerTile = w / count[0];
-            float inside = Edge((grout / 2 - border) * pixelsPerTile);
-            float shade = 1 + variation * (noise.Cell(columnIndex % int(count[0]), rowIndex) - 0.5f) * 2;
-            float bevel = 1 - 0.25f * Clamp01(1 - (border - grout / 2) / (grout * 1.5f + 1e-6f)) * inside;
-            Colour tint{shade * bevel, shade * bevel, shade * bevel, 1};
-            Colour& d = canvas.At(x, y);
-            Colour tinted{d[0] * tint[0], d[1] * tint[1], d[2] * tint[2], d[3]};
-            brush.Paint(x, y, Lerp(groutColour, tinted, inside), 1);
-        });
+        EachPixel(
+            canvas,
+            [&](int x, int y, float u, float v)
+            {
+                float row = v * count[1];
+                int rowIndex = int(std::floor(row));
+                float column = u * count[0] + stagger * float(rowIndex);
+                int columnIndex = int(std::floor(column));
+                float fu = column - float(columnIndex), fv = row - float(rowIndex);
+                float border = std::min({fu, 1 - fu, (fv)*count[0] / count[1] * h / w,
+                                         (1 - fv) * count[0] / count[1] * h / w});
+                float pixelsPerTile = w / count[0];
+                float inside = Edge((grout / 2 - border) * pixelsPerTile);
+                float shade =
+                    1 + variation * (noise.Cell(columnIndex % int(count[0]), rowIndex) - 0.5f) * 2;
+                float bevel =
+                    1 - 0.25f * Clamp01(1 - (border - grout / 2) / (grout * 1.5f + 1e-6f)) * inside;
+                Colour tint{shade * bevel, shade * bevel, shade * bevel, 1};
+                Colour& d = canvas.At(x, y);
+                Colour tinted{d[0] * tint[0], d[1] * tint[1], d[2] * tint[2], d[3]};
+                brush.Paint(x, y, Lerp(groutColour, tinted, inside), 1);
+            });
     }
     else if (kind == "weave")
     {
         // Over-and-under threads: each crossing is shaded along its thread.
         int threads = s.Integer("count", 64);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float tu = u * float(threads), tv = v * float(threads);
-            int iu = int(std::floor(tu)), iv = int(std::floor(tv));
-            bool warpOnTop = ((iu + iv) & 1) == 0;
-            float along = warpOnTop ? tv - float(iv) : tu - float(iu);
-            float across = warpOnTop ? tu - float(iu) : tv - float(iv);
-            float shade = std::sin(along * Pi) * 0.5f + std::sin(across * Pi) * 0.5f;
-            brush.Paint(x, y, colour, 1 - shade);
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float tu = u * float(threads), tv = v * float(threads);
+                      int iu = int(std::floor(tu)), iv = int(std::floor(tv));
+                      bool warpOnTop = ((iu + iv) & 1) == 0;
+                      float along = warpOnTop ? tv - float(iv) : tu - float(iu);
+                      float across = warpOnTop ? tu - float(iu) : tv - float(iv);
+                      float shade = std::sin(along * Pi) * 0.5f + std::sin(across * Pi) * 0.5f;
+                      brush.Paint(x, y, colour, 1 - shade);
+                  });
     }
     else if (kind == "stripes")
     {
         int count = s.Integer("count", 8);
         float width = s.Number("width", 0.5f);
         bool alongV = s.Text("direction", "u") == "v";
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float t = (alongV ? v : u) * float(count);
-            float f = t - std::floor(t);
-            float pixelsPerStripe = (alongV ? h : w) / float(count);
-            float distance = (std::fabs(f - 0.5f) - width / 2) * pixelsPerStripe;
-            brush.Paint(x, y, colour, Edge(distance));
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float t = (alongV ? v : u) * float(count);
+                      float f = t - std::floor(t);
+                      float pixelsPerStripe = (alongV ? h : w) / float(count);
+                      float distance = (std::fabs(f - 0.5f) - width / 2) * pixelsPerStripe;
+                      brush.Paint(x, y, colour, Edge(distance));
+                  });
     }
     else if (kind == "gradient")
     {
@@ -290,51 +317,66 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         std::string direction = s.Text("direction", "v");
         auto centre = s.Pair("centre", {0.5f, 0.5f});
         float exponent = s.Number("exponent", 1);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float t = direction == "u" ? u : direction == "radial" ? std::hypot(u - centre[0], v - centre[1]) / 0.7071f : v;
-            brush.Paint(x, y, Lerp(from, to, std::pow(Clamp01(t), exponent)), 1);
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float t = direction == "u" ? u
+                                : direction == "radial"
+                                    ? std::hypot(u - centre[0], v - centre[1]) / 0.7071f
+                                    : v;
+                      brush.Paint(x, y, Lerp(from, to, std::pow(Clamp01(t), exponent)), 1);
+                  });
     }
     else if (kind == "glow")
     {
         auto centre = s.Pair("centre", {0.5f, 0.5f});
         auto radius = s.Pair("radius", {0.5f, 0.5f});
         float falloff = s.Number("falloff", 2);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float d = std::hypot((u - centre[0]) / radius[0], (v - centre[1]) / radius[1]);
-            brush.Paint(x, y, colour, std::pow(Clamp01(1 - d), falloff));
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float d =
+                          std::hypot((u - centre[0]) / radius[0], (v - centre[1]) / radius[1]);
+                      brush.Paint(x, y, colour, std::pow(Clamp01(1 - d), falloff));
+                  });
     }
     else if (kind == "vignette")
     {
         // Darker towards the edges and corners, as light falls off into a room's corners.
         Colour dark = s.Colour("colour", {0, 0, 0, 1});
         float start = s.Number("start", 0.3f);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float d = std::max(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) * 2;
-            float r = std::hypot(u - 0.5f, v - 0.5f) * 1.4142f;
-            float t = Clamp01((std::max(d, r) - start) / (1 - start));
-            brush.Paint(x, y, dark, t * t);
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float d = std::max(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) * 2;
+                      float r = std::hypot(u - 0.5f, v - 0.5f) * 1.4142f;
+                      float t = Clamp01((std::max(d, r) - start) / (1 - start));
+                      brush.Paint(x, y, dark, t * t);
+                  });
     }
     else if (kind == "rect")
     {
         auto lo = s.Pair("min", {0, 0}), hi = s.Pair("max", {1, 1});
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float dx = std::max(lo[0] - u, u - hi[0]) * w, dy = std::max(lo[1] - v, v - hi[1]) * h;
-            brush.Paint(x, y, colour, Edge(std::max(dx, dy)));
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float dx = std::max(lo[0] - u, u - hi[0]) * w,
+                            dy = std::max(lo[1] - v, v - hi[1]) * h;
+                      brush.Paint(x, y, colour, Edge(std::max(dx, dy)));
+                  });
     }
     else if (kind == "ring")
     {
         auto centre = s.Pair("centre", {0.5f, 0.5f});
         float radius = s.Number("radius", 0.4f), width = s.Number("width", 0.02f);
         bool disc = s.HasWord("filled");
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float d = std::hypot(u - centre[0], v - centre[1]);
-            float distance = disc ? d - radius : std::fabs(d - radius) - width / 2;
-            brush.Paint(x, y, colour, Edge(distance * w));
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float d = std::hypot(u - centre[0], v - centre[1]);
+                      float distance = disc ? d - radius : std::fabs(d - radius) - width / 2;
+                      brush.Paint(x, y, colour, Edge(distance * w));
+                  });
     }
     else if (kind == "ticks")
     {
@@ -343,16 +385,18 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         auto radius = s.Pair("radius", {0.38f, 0.45f});
         int count = s.Integer("count", 12);
         float width = s.Number("width", 0.01f);
-        EachPixel(canvas, [&](int x, int y, float u, float v) {
-            float du = u - centre[0], dv = v - centre[1];
-            float d = std::hypot(du, dv);
-            float angle = std::atan2(du, -dv);
-            float step = 2 * Pi / float(count);
-            float nearest = std::round(angle / step) * step;
-            float across = std::fabs(std::sin(angle - nearest)) * d;
-            float radial = std::max(radius[0] - d, d - radius[1]);
-            brush.Paint(x, y, colour, Edge(std::max(across - width / 2, radial) * w));
-        });
+        EachPixel(canvas,
+                  [&](int x, int y, float u, float v)
+                  {
+                      float du = u - centre[0], dv = v - centre[1];
+                      float d = std::hypot(du, dv);
+                      float angle = std::atan2(du, -dv);
+                      float step = 2 * Pi / float(count);
+                      float nearest = std::round(angle / step) * step;
+                      float across = std::fabs(std::sin(angle - nearest)) * d;
+                      float radial = std::max(radius[0] - d, d - radius[1]);
+                      brush.Paint(x, y, colour, Edge(std::max(across - width / 2, radial) * w));
+                  });
     }
     else if (kind == "text")
         Text(canvas, s, fontFolder);
@@ -361,19 +405,6 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
 }
 
 } // namespace
-
-Canvas::Canvas(int width, int height)
-    : width(width), height(height), pixels(std::size_t(width) * std::size_t(height), Colour{0, 0, 0, 1})
-{
-}
-
-bool Canvas::IsOpaque() const
-{
-    for (const Colour& pixel : pixels)
-        if (pixel[3] < 0.999f)
-            return false;
-    return true;
-}
 
 std::string TextureRecipe::Format(const Recipe& recipe)
 {
@@ -397,8 +428,8 @@ std::string TextureRecipe::Info(const Recipe& recipe)
     return {};
 }
 
-std::vector<TextureRecipe::Output> TextureRecipe::Paint(const Recipe& recipe, const std::string& name,
-                                                       const std::string& fontFolder)
+std::vector<TextureRecipe::Output>
+TextureRecipe::Paint(const Recipe& recipe, const std::string& name, const std::string& fontFolder)
 {
     Format(recipe);
     std::array<float, 2> size{256, 256};
@@ -422,7 +453,8 @@ std::vector<TextureRecipe::Output> TextureRecipe::Paint(const Recipe& recipe, co
     if (!hasVariants)
         variants.push_back({});
     for (const Statement& s : recipe.statements)
-        if (!s.variant.empty() && std::find(variants.begin(), variants.end(), s.variant) == variants.end())
+        if (!s.variant.empty() &&
+            std::find(variants.begin(), variants.end(), s.variant) == variants.end())
             s.Fail("no variant " + s.variant);
 
     std::vector<Output> outputs;
@@ -466,11 +498,11 @@ void TextureRecipe::Save(const Canvas& canvas, const std::string& path)
                 pixel[FI_RGBA_ALPHA] = BYTE(std::lround(Clamp01(c[3]) * 255));
         }
     }
-    FREE_IMAGE_FORMAT format = extension == "png" ? FIF_PNG
+    FREE_IMAGE_FORMAT format = extension == "png"   ? FIF_PNG
                                : extension == "tga" ? FIF_TARGA
                                : extension == "tif" ? FIF_TIFF
                                                     : FIF_JPEG;
-    int flags = format == FIF_TARGA ? TARGA_SAVE_RLE
+    int flags = format == FIF_TARGA  ? TARGA_SAVE_RLE
                 : format == FIF_JPEG ? JPEG_QUALITYGOOD
                 : format == FIF_TIFF ? TIFF_LZW
                                      : PNG_Z_BEST_SPEED;

@@ -14,12 +14,12 @@
 //
 // Each variant is written as the recipe's name followed by the variant's name; lines
 // tagged with a variant apply to it alone. Layers blend by mode= (mix, multiply, add,
-// screen, alpha) with amount= (0..1), limited to within=u0,v0,u1,v1 when given. Layers: fill, noise, plaster, wood, tiles, weave,
-// stripes, gradient, glow, vignette, rect, ring, ticks, text. Wood grain runs along v
-// unless grain=u.
+// screen, alpha) with amount= (0..1), limited to within=u0,v0,u1,v1 when given. Layers: fill,
+// noise, plaster, wood, tiles, weave, stripes, gradient, glow, vignette, rect, ring, ticks, text.
+// Wood grain runs along v unless grain=u.
 
-#include <array>
-#include <cstdint>
+#include "Canvas.h"
+
 #include <string>
 #include <vector>
 
@@ -27,26 +27,6 @@ namespace NfContent
 {
 
 class Recipe;
-
-class Canvas
-{
-public:
-    using Colour = std::array<float, 4>; // red, green, blue, alpha in 0..1
-
-    Canvas(int width, int height);
-    int Width() const { return width; }
-    int Height() const { return height; }
-    Colour& At(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-    const Colour& At(int x, int y) const
-    {
-        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-    }
-    bool IsOpaque() const;
-
-private:
-    int width, height;
-    std::vector<Colour> pixels;
-};
 
 class TextureRecipe
 {

@@ -12,12 +12,10 @@
 
 #include "ContentBuilder.h"
 #include "Recipe.h"
-
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
 
 #include <FreeImage.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,13 +37,15 @@ int Usage()
 }
 
 // Removes "NAME VALUE" from the arguments and returns VALUE (or `fallback`).
-std::string TakeOption(std::vector<std::string>& arguments, const std::string& name, std::string fallback)
+std::string TakeOption(std::vector<std::string>& arguments, const std::string& name,
+                       std::string fallback)
 {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
         if (arguments[i] == name)
         {
             fallback = arguments[i + 1];
-            arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
+            arguments.erase(arguments.begin() + std::ptrdiff_t(i),
+                            arguments.begin() + std::ptrdiff_t(i) + 2);
             break;
         }
     return fallback;
@@ -100,7 +100,8 @@ int main(int argumentCount, char** argumentValues)
     {
         std::unique_ptr<Korvane::Debug::Exception> owned(thrown);
         for (Korvane::Debug::Exception* link = thrown; link; link = link->Inner())
-            std::fprintf(stderr, "nfcontent: %s\n", Korvane::Strings::ToUtf8(link->GetMessage()).c_str());
+            std::fprintf(stderr, "nfcontent: %s\n",
+                         Korvane::Strings::ToUtf8(link->GetMessage()).c_str());
         return 1;
     }
     catch (const std::exception& error)

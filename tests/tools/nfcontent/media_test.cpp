@@ -4,7 +4,6 @@
 #include "Recipe.h"
 #include "SoundRecipe.h"
 #include "TextureRecipe.h"
-
 #include "core/collections/Bitmap.h"
 #include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
@@ -26,11 +25,12 @@ using Korvane::Collections::Bitmap;
 
 TEST(ContentRecipes, StatementsCarryWordsValuesQuotesAndVariants)
 {
-    Recipe recipe = Recipe::Parse("# a comment\n"
-                                  "\n"
-                                  "text string=\"Vin de Table\" size=0.25 centre=0.5,0.4 filled  # trailing\n"
-                                  "Night: fill colour=#80ff0000\n",
-                                  "r.texture");
+    Recipe recipe =
+        Recipe::Parse("# a comment\n"
+                      "\n"
+                      "text string=\"Vin de Table\" size=0.25 centre=0.5,0.4 filled  # trailing\n"
+                      "Night: fill colour=#80ff0000\n",
+                      "r.texture");
     ASSERT_EQ(recipe.statements.size(), 2u);
     const Statement& text = recipe.statements[0];
     EXPECT_EQ(text.keyword, "text");
@@ -60,7 +60,8 @@ TEST(ContentRecipes, NumbersReadTheSameWhateverTheLocale)
 
 TEST(ContentRecipes, IncludesAreReadInPlaceRelativeToTheRecipe)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "nfcontent-include-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "nfcontent-include-XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     std::ofstream(folder + "/Shared.inc") << "variant Day\n";
     std::ofstream(folder + "/A.texture") << "texture size=4,4\ninclude file=Shared.inc\nfill\n";
@@ -78,7 +79,8 @@ protected:
     std::unique_ptr<Bitmap> Decode(const std::string& name)
     {
         Korvane::Core::VirtualFileMan files;
-        auto file = files.Open(Korvane::Strings::FromUtf8("./" + name), Korvane::IO::OpenFlags::Read);
+        auto file =
+            files.Open(Korvane::Strings::FromUtf8("./" + name), Korvane::IO::OpenFlags::Read);
         return Toolbox::Entities::Base::Images::Load(*file);
     }
 };
@@ -96,7 +98,8 @@ TEST_F(ContentTextures, EveryFormatDecodesUprightWithItsColoursAndAlpha)
     Canvas canvas{8, 4};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
-            canvas.At(x, y) = x < 4 && y < 2 ? Canvas::Colour{1, 0, 0, 0.5f} : Canvas::Colour{0, 0, 1, 1};
+            canvas.At(x, y) =
+                x < 4 && y < 2 ? Canvas::Colour{1, 0, 0, 0.5f} : Canvas::Colour{0, 0, 1, 1};
     for (const char* name : {"t.png", "t.tga", "t.tif", "t.jpg"})
     {
         SCOPED_TRACE(name);
@@ -134,10 +137,12 @@ TEST_F(ContentTextures, VariantsPaintTheirOwnLinesAndShareTheRest)
     EXPECT_EQ(TextureRecipe::Format(recipe), "tga");
     EXPECT_EQ(TextureRecipe::Info(recipe),
               "<Info>\n  <Scaling SizeBonus=\"-1\" MipMaps=\"3\"/>\n</Info>\n");
-    EXPECT_THROW(TextureRecipe::Paint(Recipe::Parse("texture\nEvening: fill\n", "x"), "X", DEJAVU_FOLDER),
-                 RecipeError);
-    EXPECT_THROW(TextureRecipe::Paint(Recipe::Parse("texture format=bmp\n", "x"), "X", DEJAVU_FOLDER),
-                 RecipeError);
+    EXPECT_THROW(
+        TextureRecipe::Paint(Recipe::Parse("texture\nEvening: fill\n", "x"), "X", DEJAVU_FOLDER),
+        RecipeError);
+    EXPECT_THROW(
+        TextureRecipe::Paint(Recipe::Parse("texture format=bmp\n", "x"), "X", DEJAVU_FOLDER),
+        RecipeError);
 }
 
 TEST_F(ContentTextures, TextIsDrawnCentredWithTheFace)
@@ -160,9 +165,10 @@ TEST_F(ContentTextures, TextIsDrawnCentredWithTheFace)
     EXPECT_GT(left, 100);
     EXPECT_NEAR(left / right, 1, 0.35f);
     EXPECT_EQ(edges, 0);
-    EXPECT_THROW(TextureRecipe::Paint(Recipe::Parse("texture\ntext string=A font=Missing.ttf\n", "x"), "X",
-                                      DEJAVU_FOLDER),
-                 RecipeError);
+    EXPECT_THROW(
+        TextureRecipe::Paint(Recipe::Parse("texture\ntext string=A font=Missing.ttf\n", "x"), "X",
+                             DEJAVU_FOLDER),
+        RecipeError);
 }
 
 TEST(ContentSounds, WaveFilesCarryTheirFormatAndEverySample)
@@ -196,13 +202,14 @@ TEST(ContentSounds, WaveFilesCarryTheirFormatAndEverySample)
 
 TEST(ContentSounds, RecipesRenderToTheirLengthAndPeak)
 {
-    auto samples = SoundRecipe::Render(Recipe::Parse("sound rate=8000 length=0.5 peak=0.6\n"
-                                                     "tone freq=440 decay=0.1\n"
-                                                     "noise at=0.25 length=0.1 colour=pink lowpass=1000\n"
-                                                     "drops rate=30 freq=1000,2000\n"
-                                                     "creak freq=30,60\n"
-                                                     "chirps rate=4\n",
-                                                     "s.sound"));
+    auto samples =
+        SoundRecipe::Render(Recipe::Parse("sound rate=8000 length=0.5 peak=0.6\n"
+                                          "tone freq=440 decay=0.1\n"
+                                          "noise at=0.25 length=0.1 colour=pink lowpass=1000\n"
+                                          "drops rate=30 freq=1000,2000\n"
+                                          "creak freq=30,60\n"
+                                          "chirps rate=4\n",
+                                          "s.sound"));
     ASSERT_EQ(samples.values.size(), 4000u);
     float peak = 0;
     for (float value : samples.values)
@@ -240,7 +247,8 @@ TEST(ContentSounds, VorbisStreamsDecodeToTheSamplesWritten)
     std::vector<std::uint8_t> bytes = SoundRecipe::Vorbis(samples, 0.2f);
     MemoryStream stream{&bytes};
     ov_callbacks callbacks{
-        [](void* target, std::size_t size, std::size_t count, void* source) -> std::size_t {
+        [](void* target, std::size_t size, std::size_t count, void* source) -> std::size_t
+        {
             auto* s = static_cast<MemoryStream*>(source);
             std::size_t n = std::min(size * count, s->bytes->size() - s->position);
             std::memcpy(target, s->bytes->data() + s->position, n);

@@ -9,7 +9,6 @@
 #include "Primitives.h"
 #include "Recipe.h"
 #include "Skeleton.h"
-
 #include "toolbox/entities/base/Skinning.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/Helpers.h"
@@ -51,9 +50,12 @@ TEST(ContentGeometry, QuaternionsComposeAndConvertLikeTheEngineMatrices)
 
     // Left-handed, row vectors: +90 about y turns +z towards +x; +90 about x turns +y
     // towards +z. Euler angles apply x first.
-    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({0, 90, 0})).Point({0, 0, 1}), {1, 0, 0});
-    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({90, 0, 0})).Point({0, 1, 0}), {0, 0, 1});
-    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({90, 90, 0})).Point({0, 1, 0}), {1, 0, 0});
+    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({0, 90, 0})).Point({0, 0, 1}),
+               {1, 0, 0});
+    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({90, 0, 0})).Point({0, 1, 0}),
+               {0, 0, 1});
+    ExpectNear(Affine::Rotation(Quaternion::FromEulerDegrees({90, 90, 0})).Point({0, 1, 0}),
+               {1, 0, 0});
 }
 
 TEST(ContentGeometry, SlerpTakesTheShortWayAndHitsItsEnds)
@@ -91,9 +93,11 @@ std::vector<ClosedShape> ClosedShapes()
         {"cone", Primitives::Cylinder(0.5f, 0, 1, 9, true, true), {0, 0.3f, 0}},
         {"sphere", Primitives::Sphere(0.7f, 16, 8), {0, 0, 0}},
         {"capsule", Primitives::Capsule(0.2f, 1, 10, 6), {0, 0.5f, 0}},
-        {"lathe", Primitives::Lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.2f}, {0.1f, 0.5f}, {0, 0.5f}}, 12, true),
+        {"lathe",
+         Primitives::Lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.2f}, {0.1f, 0.5f}, {0, 0.5f}}, 12, true),
          {0, 0.2f, 0}},
-        {"extrusion", Primitives::Extrusion({{0, 0}, {1, 0}, {1, 1}, {0.5f, 0.4f}, {0, 1}}, 0.2f, false),
+        {"extrusion",
+         Primitives::Extrusion({{0, 0}, {1, 0}, {1, 1}, {0.5f, 0.4f}, {0, 1}}, 0.2f, false),
          {0.5f, 0.3f, 0}},
     };
 }
@@ -105,13 +109,16 @@ TEST(ContentPrimitives, ClosedShapesAreWatertightAndFaceOutwards)
         SCOPED_TRACE(shape.name);
         ASSERT_FALSE(shape.mesh.Triangles().empty());
         // Positions are compared rounded so that corners made twice meet.
-        auto key = [](const Vector3& p) {
-            return std::array<long, 3>{std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)};
+        auto key = [](const Vector3& p)
+        {
+            return std::array<long, 3>{std::lround(p.x * 1e4), std::lround(p.y * 1e4),
+                                       std::lround(p.z * 1e4)};
         };
         std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
         for (const Mesh::Triangle& t : shape.mesh.Triangles())
         {
-            Vector3 face = Vector3::Cross(t[1].position - t[0].position, t[2].position - t[0].position);
+            Vector3 face =
+                Vector3::Cross(t[1].position - t[0].position, t[2].position - t[0].position);
             for (const MeshVertex& corner : t)
                 EXPECT_GT(Vector3::Dot(face, corner.normal), 0);
             if (shape.name != std::string("extrusion")) // its notch is not convex
@@ -120,7 +127,8 @@ TEST(ContentPrimitives, ClosedShapesAreWatertightAndFaceOutwards)
                 EXPECT_GE(Vector3::Dot(face, centroid - shape.centre), -1e-6f);
             }
             for (int i = 0; i < 3; ++i)
-                ++edges[{key(t[std::size_t(i)].position), key(t[std::size_t((i + 1) % 3)].position)}];
+                ++edges[{key(t[std::size_t(i)].position),
+                         key(t[std::size_t((i + 1) % 3)].position)}];
         }
         for (const auto& [edge, count] : edges)
         {
@@ -142,7 +150,8 @@ TEST(ContentPrimitives, TransformsKeepWindingAndInvertTurnsInsideOut)
     for (const Mesh* mesh : {&mirrored, &room})
         for (const Mesh::Triangle& t : mesh->Triangles())
         {
-            Vector3 face = Vector3::Cross(t[1].position - t[0].position, t[2].position - t[0].position);
+            Vector3 face =
+                Vector3::Cross(t[1].position - t[0].position, t[2].position - t[0].position);
             EXPECT_GT(Vector3::Dot(face, t[0].normal), 0);
         }
     // Seen from inside, the room's floor faces up.
@@ -229,9 +238,12 @@ TEST(ContentModels, RecipeFaultsNameTheLine)
         {"box size=1\n", "test.model:1: shapes belong to a part"},
         {"part A\n", "test.model:1: a part needs material="},
         {"part A material=M\nteapot size=1\n", "test.model:2: unknown statement \"teapot\""},
-        {"part A material=M\n\ncylinder radius=0.1 height=1,5\n", "test.model:3: height must be one number"},
-        {"part A material=M\ncylinder radius=0,1 height=1\n", "test.model:2: radius must be one number"},
-        {"part A material=M\nbox min=0,0,0 max=1,0,1\n", "test.model:2: a box needs min= below max="},
+        {"part A material=M\n\ncylinder radius=0.1 height=1,5\n",
+         "test.model:3: height must be one number"},
+        {"part A material=M\ncylinder radius=0,1 height=1\n",
+         "test.model:2: radius must be one number"},
+        {"part A material=M\nbox min=0,0,0 max=1,0,1\n",
+         "test.model:2: a box needs min= below max="},
         {"part A material=M\nsphere radius=0.1 segments=2\n", "segments must be 3 to 256"},
         {"part A material=M\nbox size=1 move=1,2\n", "move must be three numbers"},
         {"part A material=M bones=Arm\nbox size=1\n", "test.model:1: no bone Arm"},
@@ -270,11 +282,11 @@ const char* const SkeletonRecipe = "bone Root at=0,1,0\n"
 
 TEST(ContentModels, SkinnedModelsWeighTheirPartsBonesOnly)
 {
-    auto model = BuildModel(std::string(SkeletonRecipe) +
-                            "part Body material=Skin bones=Root,Arm,Hand\n"
-                            "capsule radius=0.05 from=0.2,1,0 to=0.7,1,0\n"
-                            "part Leg material=Cloth bones=Leg\n"
-                            "box size=0.1 move=0.2,1,0\n");
+    auto model =
+        BuildModel(std::string(SkeletonRecipe) + "part Body material=Skin bones=Root,Arm,Hand\n"
+                                                 "capsule radius=0.05 from=0.2,1,0 to=0.7,1,0\n"
+                                                 "part Leg material=Cloth bones=Leg\n"
+                                                 "box size=0.1 move=0.2,1,0\n");
     auto* rigged = dynamic_cast<RiggedModel*>(model.get());
     ASSERT_NE(rigged, nullptr);
     ASSERT_EQ(rigged->GetBones().size(), 4u);
@@ -354,7 +366,8 @@ TEST(ContentAnimations, RestFramesComposeToTheBindPoseAndKeysAreEased)
     for (std::size_t b = 0; b < 4; ++b)
     {
         const auto& f = animation->GetFrame(std::uint32_t(b), 0);
-        Affine local = Affine::Rotation({f[3], f[4], f[5], f[6]}).Then(Affine::Translation({f[0], f[1], f[2]}));
+        Affine local = Affine::Rotation({f[3], f[4], f[5], f[6]})
+                           .Then(Affine::Translation({f[0], f[1], f[2]}));
         int parent = animation->GetBones()[b].parent;
         pose.push_back(parent < 0 ? local : local.Then(pose[std::size_t(parent)]));
         ExpectNear(pose[b].TranslationPart(), skeleton.Bones()[b].bind.TranslationPart());
@@ -367,7 +380,8 @@ TEST(ContentAnimations, RestFramesComposeToTheBindPoseAndKeysAreEased)
     EXPECT_NEAR(animation->GetFrame(0, 5)[1], 1.25f, 1e-5f);
     EXPECT_NEAR(animation->GetFrame(0, 19)[1], 1 + 0.5f * (1 - (0.9f * 0.9f * (3 - 1.8f))), 1e-4f);
     const auto& turned = animation->GetFrame(1, 10);
-    Quaternion expected = Quaternion::Then(Quaternion::FromEulerDegrees({0, 90, 0}), skeleton.Bones()[1].local.RotationPart());
+    Quaternion expected = Quaternion::Then(Quaternion::FromEulerDegrees({0, 90, 0}),
+                                           skeleton.Bones()[1].local.RotationPart());
     ExpectNear(Affine::Rotation({turned[3], turned[4], turned[5], turned[6]}).Point({0, 0, 1}),
                Affine::Rotation(expected).Point({0, 0, 1}));
 }
@@ -378,16 +392,20 @@ TEST(ContentAnimations, PosesOutsideTheAnimationOrOnUnknownBonesAreRefused)
                          "animation fps=10 length=1\npose time=0 Tail=0,0,0\n",
                          "pose time=0 Arm=0,0,0\n", "animation fps=0 length=1\n"};
     for (const char* text : bad)
-        EXPECT_THROW(AnimationRecipe::Build(Recipe::Parse(std::string(SkeletonRecipe) + text, "a"), "A"),
-                     RecipeError)
+        EXPECT_THROW(
+            AnimationRecipe::Build(Recipe::Parse(std::string(SkeletonRecipe) + text, "a"), "A"),
+            RecipeError)
             << text;
-    EXPECT_THROW(AnimationRecipe::Build(Recipe::Parse("animation fps=10 length=1\n", "a"), "A"), RecipeError);
+    EXPECT_THROW(AnimationRecipe::Build(Recipe::Parse("animation fps=10 length=1\n", "a"), "A"),
+                 RecipeError);
 }
 
 TEST(ContentHelpers, HelpersKeepNamesParentsAndPlaces)
 {
     auto helpers = HelpersRecipe::Build(
-        Recipe::Parse("helper Wick at=0.1,0.9,0\nhelper Tip parent=Wick at=0,0.02,0 rotate=0,90,0\n", "h"), "Set");
+        Recipe::Parse(
+            "helper Wick at=0.1,0.9,0\nhelper Tip parent=Wick at=0,0.02,0 rotate=0,90,0\n", "h"),
+        "Set");
     ASSERT_EQ(helpers->GetHelpers().size(), 2u);
     const auto* tip = helpers->Find("Tip");
     ASSERT_NE(tip, nullptr);
@@ -396,7 +414,8 @@ TEST(ContentHelpers, HelpersKeepNamesParentsAndPlaces)
     EXPECT_FLOAT_EQ(tip->position[1], 0.02f);
     EXPECT_NEAR(tip->rotation[1], std::sqrt(0.5f), 1e-6f);
     EXPECT_FALSE(helpers->Find("Wick")->parent.has_value());
-    EXPECT_THROW(HelpersRecipe::Build(Recipe::Parse("helper A\nhelper A\n", "h"), "Set"), RecipeError);
+    EXPECT_THROW(HelpersRecipe::Build(Recipe::Parse("helper A\nhelper A\n", "h"), "Set"),
+                 RecipeError);
 }
 
 } // namespace
