@@ -1,6 +1,8 @@
 // The XML reader on arbitrary bytes: loading must fail with an engine exception or
 // give a tree that can be saved, read again and mapped to KeyValues, without touching
-// memory it does not own.
+// memory it does not own. The same text parsed by a document (in place, its strings
+// borrowed from the document's buffer) and by a parser on its own (heap nodes owning
+// copies) must give the same tree or the same failure.
 
 #include "core/collections/KeyValues.h"
 #include "core/debug/Exception.h"
@@ -10,9 +12,12 @@
 #include "io/TextReader.h"
 #include "io/TextWriter.h"
 #include "io/XmlDocument.h"
+#include "io/XmlParser.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -76,6 +81,70 @@ private:
     std::uint32_t position = 0;
 };
 
+// Names, attributes, text and structure of a node list, and of every list below it.
+std::u16string Describe(const IO::XmlNode* node)
+{
+    std::u16string text;
+    for (; node; node = node->GetNext())
+    {
+        text += u"<" + node->GetName();
+        for (auto* attribute = node->GetFirstAttribute(); attribute;
+             attribute = attribute->GetNext())
+            text += u" " + attribute->GetName() + u"=[" + attribute->GetValue() + u"]";
+        if (const IO::XmlString* run = node->GetTextView())
+            text += u"{" + *run + u"}";
+        if (node->GetFirstChild())
+            text += u"(" + Describe(node->GetFirstChild()) + u")";
+    }
+    return text;
+}
+
+std::u16string Messages(Debug::Exception* error)
+{
+    std::u16string messages;
+    for (Debug::Exception* link = error; link; link = link->Inner())
+        messages += link->GetMessage() + u"|";
+    delete error;
+    return messages;
+}
+
+void CompareDocumentAndParser(const std::uint8_t* data, std::size_t size)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    std::vector<std::uint8_t> bytes(declaration.begin(), declaration.end());
+    bytes.insert(bytes.end(), data, data + size);
+    MemoryFile file(std::move(bytes));
+    std::u16string inDocument;
+    try
+    {
+        IO::XmlDocument document(file);
+        inDocument = Describe(document.GetRoot());
+    }
+    catch (Debug::Exception* error)
+    {
+        inDocument = Messages(error);
+    }
+
+    MemoryFile raw({});
+    std::u16string alone;
+    try
+    {
+        IO::TextReader reader(raw);
+        reader.SetEncoding(IO::TextReader::Utf8);
+        const std::u16string text = reader.Decode(data, size);
+        IO::XmlParser parser(text);
+        IO::XmlNode* nodes = parser.ParseNodes();
+        alone = Describe(nodes);
+        IO::XmlNode::DeleteList(nodes);
+    }
+    catch (Debug::Exception* error)
+    {
+        alone = Messages(error);
+    }
+    if (inDocument != alone)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -106,6 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         delete error;
     }
+
+    // A document always has content after its declaration line.
+    if (size > 0)
+        CompareDocumentAndParser(data, size);
 
     // The line reader over the same bytes.
     MemoryFile lines(std::vector<std::uint8_t>(data, data + size));

@@ -37,8 +37,8 @@ public:
     // The text ends at its first NUL unit, if it has one.
     explicit XmlParser(std::u16string_view text);
     // Parses `length` units at `text` in place, making the nodes in `storage`; the buffer
-    // holds length + 1 + Padding units. `originalText` gives the text as it was before parsing, for
-    // the messages of failures.
+    // holds length + 1 + Padding units. `originalText` gives the text as it was before
+    // parsing, for the messages of failures.
     XmlParser(char16_t* text, std::size_t length, XmlArena& storage,
               std::function<std::u16string()> originalText);
     ~XmlParser();
