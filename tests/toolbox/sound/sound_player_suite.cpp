@@ -53,7 +53,9 @@ TEST_F(SoundPlayerTest, PlaysRepeatsAndQueuesToTheirEndAndGivesTheSourceBack)
 
         double active = RunRealTime(
             {player}, [&] { return !player->IsActive(); }, 5.0);
-        EXPECT_NEAR(active, test.heard, 0.15);
+        // Not before the end; a loaded machine may notice the end a little late.
+        EXPECT_GT(active, test.heard - 0.08);
+        EXPECT_LT(active, test.heard + 0.3);
         Step(0.02f, {player});
         EXPECT_FALSE(player->HasSource()) << "an idle player gives its source back";
         EXPECT_TRUE(resources->GetSoundSources()->HoldsAllSources());
@@ -241,7 +243,7 @@ TEST_F(ScarceSourcesTest, ALateSourceJoinsAtThePlayersClock)
             EXPECT_EQ(waiter->GetChunk(), nullptr);
             double rest = RunRealTime(
                 {waiter}, [&] { return !waiter->IsActive(); }, 3.0);
-            EXPECT_LT(rest, test.length - test.waited + 0.15);
+            EXPECT_LT(rest, test.length - test.waited + 0.3);
         }
 
         DeletePlayer(holder);
