@@ -58,6 +58,7 @@ void Around(const std::vector<Key<Value>>& keys, float t, bool loop, float lengt
 
 std::unique_ptr<Animation> AnimationRecipe::Build(const Recipe& recipe, const std::string& name)
 {
+    recipe.RefuseVariants();
     Skeleton skeleton = Skeleton::FromRecipe(recipe);
     if (skeleton.Bones().empty())
         throw RecipeError(recipe.path + ": an animation needs a skeleton (bone statements)");

@@ -10,6 +10,7 @@ namespace NfContent
 std::unique_ptr<Toolbox::Models::Helpers> HelpersRecipe::Build(const Recipe& recipe,
                                                                const std::string& name)
 {
+    recipe.RefuseVariants();
     auto helpers = std::make_unique<Toolbox::Models::Helpers>();
     helpers->SetName(Korvane::Strings::FromUtf8(name));
     for (const Statement& s : recipe.statements)

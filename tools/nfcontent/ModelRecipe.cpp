@@ -198,6 +198,7 @@ Vector3 Across(const Vector3& normal)
 
 std::unique_ptr<GeoModel> ModelRecipe::Build(const Recipe& recipe, const std::string& name)
 {
+    recipe.RefuseVariants();
     Skeleton skeleton = Skeleton::FromRecipe(recipe);
     bool rigged = !skeleton.Bones().empty();
 

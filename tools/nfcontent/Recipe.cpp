@@ -177,6 +177,13 @@ std::vector<float> Recipe::ParseNumbers(const std::string& text, const std::stri
     return numbers;
 }
 
+void Recipe::RefuseVariants() const
+{
+    for (const Statement& statement : statements)
+        if (!statement.variant.empty())
+            statement.Fail("only textures have variants (\"" + statement.variant + ":\")");
+}
+
 Recipe Recipe::Read(const std::string& path)
 {
     Recipe recipe;

@@ -62,6 +62,9 @@ public:
     static Recipe Read(const std::string& path);
     static Recipe Parse(const std::string& text, const std::string& name);
 
+    // Fails on the first line tagged with a variant: only textures have variants.
+    void RefuseVariants() const;
+
     // Numbers of a comma-separated list, "C" conventions; throws RecipeError.
     static std::vector<float> ParseNumbers(const std::string& text, const std::string& where);
 

@@ -225,6 +225,7 @@ float SoundRecipe::Quality(const Recipe& recipe)
 
 SoundRecipe::Samples SoundRecipe::Render(const Recipe& recipe)
 {
+    recipe.RefuseVariants();
     const Statement& header = Header(recipe);
     Samples samples;
     samples.rate = header.Integer("rate", 44100);

@@ -4,15 +4,14 @@
 
 #include "ContentBuilder.h"
 #include "Recipe.h"
-
 #include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/models/GeoModel.h"
 #include "toolbox/models/LoadObject.h"
 
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace NfContent
 {
@@ -44,8 +43,10 @@ protected:
 TEST_F(ContentBuilderTest, OutputsFollowTheSourceFolders)
 {
     WriteHostFile("content/room/Box.model", "part A material=Wood\nbox size=1\n");
-    WriteHostFile("content/room/Wood.nfmat", "<Material><Textures albedo=\"Wood.png\"/></Material>\n");
-    WriteHostFile("content/room/Wood.texture", "texture size=8,8 format=png\ninfo mipmaps=2\nfill\n");
+    WriteHostFile("content/room/Wood.nfmat",
+                  "<Material><Textures albedo=\"Wood.png\"/></Material>\n");
+    WriteHostFile("content/room/Wood.texture",
+                  "texture size=8,8 format=png\ninfo mipmaps=2\nfill\n");
     WriteHostFile("content/room/Shared.inc", "variant Day\n");
     EXPECT_EQ(builder->Build("room/Box.model"),
               (std::vector<std::string>{"data/room/Box.nfobj", "data/room/Box.nfdat"}));

@@ -251,6 +251,7 @@ TEST(ContentModels, RecipeFaultsNameTheLine)
         {"part A material=M\nlathe profile=0,0;1\n", "every point must be two numbers"},
         {"part A material=M\ntext string=\"open\n", "unclosed quote"},
         {"", "the model has no parts"},
+        {"part A material=M\nNight: box size=1\n", "test.model:2: only textures have variants"},
     };
     for (const Case& c : cases)
     {
