@@ -286,6 +286,33 @@ TEST_F(NfviewPictures, AGlareShowsOverTheGeometryInFrontOfItUnlessItIsInTheScene
     EXPECT_TRUE(Near(inOpenScene.At(200, 250), 0x00FF00)) << "a camera-facing sprite where nothing hides it";
 }
 
+TEST_F(NfviewPictures, GrainTilesItsTextureOverThePictureInsideItsInset)
+{
+    // A multiplying grain of white and half-grey texels in a checker of 2 × 2 texels:
+    // every pixel inside the inset is the background or half of it, and both show.
+    WriteMaterial("grain", 0, R"(<Shading transparent="true" mode="multiply"/>)",
+                  [](unsigned x, unsigned y) { return ((x / 2 + y / 2) % 2) ? 0xFF808080u : 0xFFFFFFFFu; });
+    WriteScene(Camera() + R"(<Entity type="Noise"><Noise material="data/grain" inset="10"/></Entity>)", 0xFFC08040);
+    Picture picture = Shoot();
+    ASSERT_SHOT(picture);
+    int full = 0, half = 0;
+    for (unsigned y = 10; y < 490; y += 7)
+        for (unsigned x = 10; x < 390; x += 7)
+        {
+            std::uint32_t pixel = picture.At(x, y);
+            if (Near(pixel, 0xC08040, 4))
+                ++full;
+            else if (Near(pixel, 0x604020, 4))
+                ++half;
+            else
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << Hex(pixel);
+        }
+    EXPECT_GT(full, 100);
+    EXPECT_GT(half, 100);
+    for (unsigned x : {0u, 5u, 9u})
+        EXPECT_TRUE(Near(picture.At(x, 250), 0xC08040)) << "the inset stays free, column " << x;
+}
+
 TEST_F(NfviewPictures, AFailingSceneEndsWithItsErrorOnStandardError)
 {
     WriteScene(Camera() + R"(<Entity type="NoSuchThing" id="x"/>)");
