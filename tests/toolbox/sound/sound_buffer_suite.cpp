@@ -55,7 +55,7 @@ TEST_F(SoundBufferTest, AFileThatCannotBeReadFailsTheLoadNamingIt)
         SCOPED_TRACE(Strings::ToUtf8(path));
         SoundBuffer* sound = Sound(path);
         ASSERT_TRUE(sound->HasFailed());
-        EXPECT_EQ(resources->GetFailedResource(), sound);
+        EXPECT_EQ(resources->GetFailedResource(), nullptr) << "a failed sound does not stop the scene";
         std::string chain = Graphical::Testing::Chain(sound->GetError());
         EXPECT_NE(chain.find("Cannot load sound \u00AB" + Strings::ToUtf8(path) + "\u00BB"),
                   std::string::npos)

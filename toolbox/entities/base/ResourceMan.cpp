@@ -492,8 +492,10 @@ bool ResourceMan::IsEmpty()
 IResource* ResourceMan::GetFailedResource()
 {
     Guard guard(lock);
+    // A sound that failed is skipped by its players, which tell the failure once; the
+    // scene goes on without it.
     for (IResource* resource : allResources)
-        if (resource->HasFailed())
+        if (resource->HasFailed() && !dynamic_cast<SoundBuffer*>(resource))
             return resource;
     return nullptr;
 }

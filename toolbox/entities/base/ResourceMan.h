@@ -153,7 +153,8 @@ public:
     virtual float GetOverallProgress();
     // No resource is left and nothing is unloading.
     virtual bool IsEmpty();
-    // The first resource whose load failed, or null.
+    // The first resource whose load failed, or null. Sound buffers are left out: their
+    // players skip a failed sound and the scene goes on.
     virtual IResource* GetFailedResource();
     // Sets the default texture on the texture stage.
     virtual void BindDefaultTexture(std::uint32_t stage);
