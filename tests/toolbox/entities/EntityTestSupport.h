@@ -85,7 +85,10 @@ public:
         FireTrigger("Pong", frameInfo);
     }
     void OnNote(Interfaces::FrameInfo*, IEntity*, Korvane::Collections::KeyValues*) { ++notes; }
-    void OnNoteShadowed(Interfaces::FrameInfo*, IEntity*, Korvane::Collections::KeyValues*) { notes += 100; }
+    void OnNoteShadowed(Interfaces::FrameInfo*, IEntity*, Korvane::Collections::KeyValues*)
+    {
+        notes += 100;
+    }
 
     void LoadXml(Korvane::IO::XmlNode* element, Interfaces::LoadingInterface* loading) override
     {
@@ -98,7 +101,10 @@ public:
         }
         stages.push_back("LoadXml");
     }
-    void LoadResources(Interfaces::LoadingInterface*) override { stages.push_back("LoadResources"); }
+    void LoadResources(Interfaces::LoadingInterface*) override
+    {
+        stages.push_back("LoadResources");
+    }
     void Initialise(Interfaces::LoadingInterface*) override { stages.push_back("Initialise"); }
     void SceneActivated() override { stages.push_back("SceneActivated"); }
     void FireFirstFrame(Interfaces::FrameInfo* frameInfo) override
@@ -127,7 +133,8 @@ public:
         if (!values)
             return "";
         std::string text;
-        auto add = [&](Korvane::Collections::KeyValues* node) {
+        auto add = [&](Korvane::Collections::KeyValues* node)
+        {
             const char16_t* value = node->WStringValue();
             text += node->Name() + "=" + (value ? Utf8(value) : std::string()) + ";";
         };

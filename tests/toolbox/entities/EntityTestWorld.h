@@ -3,10 +3,9 @@
 // own and a world reading through a file manager there (no window, no resource
 // manager: scenes load on the task manager without groups).
 
-#include "io/IoTestSupport.h"
-
 #include "core/Root.h"
 #include "core/tasks/TaskManager.h"
+#include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
 #include "tests/toolbox/entities/EntityTestSupport.h"
 #include "toolbox/entities/base/World.h"
@@ -23,8 +22,9 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        std::filesystem::copy(std::filesystem::path(CORVELLE_SOURCE_DIR) / "tests/toolbox/entities/fixtures", "scenes",
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::filesystem::path(CORVELLE_SOURCE_DIR) /
+                                  "tests/toolbox/entities/fixtures",
+                              "scenes", std::filesystem::copy_options::recursive);
         Korvane::Core::Root::Get()->CreateTaskManager(2);
         files = std::make_unique<Korvane::Core::VirtualFileMan>();
         world = std::make_unique<Base::World>(files.get());

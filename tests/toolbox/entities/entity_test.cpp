@@ -2,17 +2,15 @@
 // the class chain, "Hide"/"Unhide", world matrices through parents and helpers,
 // scheduled updates and the factory registry.
 
-#include "tests/toolbox/entities/EntityTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "io/XmlNode.h"
 #include "io/XmlParser.h"
+#include "tests/toolbox/entities/EntityTestSupport.h"
 #include "toolbox/entities/base/Geometry.h"
 #include "toolbox/entities/base/technical/EntityFactoryRegistry.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace Toolbox::Entities::Tests
@@ -64,7 +62,8 @@ bool Finite(const Quaternion& q)
 
 TEST(EntityXml, IdHiddenFlagAndDefaults)
 {
-    auto probe = LoadedProbe(u"<Entity type=\"TestProbe\" id=\"lamp\"><Entity hidden=\"true\"/></Entity>");
+    auto probe =
+        LoadedProbe(u"<Entity type=\"TestProbe\" id=\"lamp\"><Entity hidden=\"true\"/></Entity>");
     EXPECT_EQ(NameOf(probe.get()), "lamp");
     EXPECT_TRUE(probe->IsHidden());
     EXPECT_EQ(probe->GetPosition(), Vector3{});
@@ -99,7 +98,8 @@ TEST(EntityXml, PositionAndFacing)
     };
     for (const Case& test : cases)
     {
-        std::u16string xml = u"<Entity type=\"TestProbe\">" + std::u16string(test.position) + u"</Entity>";
+        std::u16string xml =
+            u"<Entity type=\"TestProbe\">" + std::u16string(test.position) + u"</Entity>";
         auto probe = LoadedProbe(xml);
         SCOPED_TRACE(Utf8(test.position));
         ExpectNear(probe->GetPosition(), test.location, "location");
@@ -120,7 +120,8 @@ TEST(EntityXml, DegenerateFacingGivesAProperRotation)
     };
     for (const char16_t* position : positions)
     {
-        auto probe = LoadedProbe(u"<Entity type=\"TestProbe\">" + std::u16string(position) + u"</Entity>");
+        auto probe =
+            LoadedProbe(u"<Entity type=\"TestProbe\">" + std::u16string(position) + u"</Entity>");
         SCOPED_TRACE(Utf8(position));
         Quaternion q = probe->GetRotation();
         ASSERT_TRUE(Finite(q));
@@ -130,7 +131,8 @@ TEST(EntityXml, DegenerateFacingGivesAProperRotation)
         EXPECT_NEAR(Vector3::Dot(forward, up), 0.0f, 1e-5f);
     }
     // The lookat case keeps the default facing (+X).
-    auto onSpot = LoadedProbe(u"<Entity type=\"TestProbe\"><Position location=\"1 2 3\" lookat=\"1 2 3\"/></Entity>");
+    auto onSpot = LoadedProbe(
+        u"<Entity type=\"TestProbe\"><Position location=\"1 2 3\" lookat=\"1 2 3\"/></Entity>");
     ExpectNear(Turned(*onSpot, {0, 0, 1}), {1, 0, 0}, "forward");
 }
 
@@ -164,7 +166,8 @@ TEST(EntityEvents, OwnTableFirstThenBaseChainFirstEntryWins)
     Interfaces::FrameInfo frame;
     EXPECT_TRUE(probe.HandleEvent("Note", &frame, nullptr, nullptr));
     EXPECT_EQ(probe.notes, 1) << "the first of two entries with one name is in force";
-    EXPECT_TRUE(probe.HandleEvent("Hide", &frame, nullptr, nullptr)) << "answered by the base table";
+    EXPECT_TRUE(probe.HandleEvent("Hide", &frame, nullptr, nullptr))
+        << "answered by the base table";
     EXPECT_TRUE(probe.IsHidden());
     EXPECT_TRUE(probe.HandleEvent("Unhide", &frame, nullptr, nullptr));
     EXPECT_FALSE(probe.IsHidden());
@@ -181,8 +184,9 @@ TEST(EntityEvents, HideWithValues)
         bool hidden;
     };
     const Case cases[] = {
-        {nullptr, false, true},        {u"Hide: 0", true, false},  {u"Hide: 0;", true, false},
-        {u"Hide: 1", false, true},     {u"Hide: 7; x: 1", false, true}, {u"x: 1; Hide: 0", true, false},
+        {nullptr, false, true},          {u"Hide: 0", true, false},
+        {u"Hide: 0;", true, false},      {u"Hide: 1", false, true},
+        {u"Hide: 7; x: 1", false, true}, {u"x: 1; Hide: 0", true, false},
         {u"Other: 0", false, true},
     };
     for (const Case& test : cases)
@@ -197,7 +201,8 @@ TEST(EntityEvents, HideWithValues)
     }
     Probe probe;
     probe.SetHidden(true);
-    std::unique_ptr<Korvane::Collections::KeyValues> values(Korvane::Collections::KeyValues::ParseText(u"Hide: 1", true));
+    std::unique_ptr<Korvane::Collections::KeyValues> values(
+        Korvane::Collections::KeyValues::ParseText(u"Hide: 1", true));
     probe.HandleEvent("Unhide", nullptr, nullptr, values.get());
     EXPECT_FALSE(probe.IsHidden()) << "Unhide ignores its values";
 }

@@ -3,13 +3,11 @@
 // render lists by pass, priority and distance.
 
 #include "tests/toolbox/entities/EntityTestWorld.h"
-
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/Scene.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace Toolbox::Entities::Tests
 {
@@ -85,7 +83,8 @@ TEST_F(SceneTest, LoadsInPassesAndStagesWithParentsAndHelpers)
     auto* late = new Camera();
     scene->AddEntity(late);
     EXPECT_EQ(late->stages, (std::vector<std::string>{"LoadResources", "Initialise"}));
-    EXPECT_EQ(scene->GetCurrentViewpoint(), static_cast<Interfaces::IViewpoint*>(eye)) << "the first viewpoint stays";
+    EXPECT_EQ(scene->GetCurrentViewpoint(), static_cast<Interfaces::IViewpoint*>(eye))
+        << "the first viewpoint stays";
     Interfaces::FrameInfo frame = Frame(world.get(), 0.016f);
     scene->Update(&frame);
     EXPECT_EQ(table->firstFrames, 1);
@@ -104,8 +103,10 @@ TEST_F(SceneTest, LoadErrorsAreWrappedAndKeepWhatWasCreated)
         std::size_t entitiesLeft;
     };
     const Case cases[] = {
-        {u"./scenes/missing.xml", "Error loading a scene.|Could not find the scene \u00AB./scenes/missing.xml\u00BB", 0},
-        {u"./scenes/no_root.xml", "Error loading a scene.|Has no root scene: \u00AB./scenes/no_root.xml\u00BB", 0},
+        {u"./scenes/missing.xml",
+         "Error loading a scene.|Could not find the scene \u00AB./scenes/missing.xml\u00BB", 0},
+        {u"./scenes/no_root.xml",
+         "Error loading a scene.|Has no root scene: \u00AB./scenes/no_root.xml\u00BB", 0},
         {u"./scenes/unknown_type.xml",
          "Error loading a scene.|No factory found for entity type \"NoSuchType\"!", 1},
         {u"./scenes/broken.xml", "Error loading a scene.|Broken resources", 2},
@@ -139,7 +140,8 @@ TEST_F(SceneTest, TriggersReachTheirTargetsByNameWithinTheFrame)
     EXPECT_TRUE(late->IsHidden());
     EXPECT_EQ(unnamed->notes, 1) << "a trigger without id reaches the entity without name";
     EXPECT_EQ(late->notes, 0);
-    EXPECT_EQ(scene->GetQueuedTriggerCount(), 1u) << "the unknown target was dropped, the delayed one waits";
+    EXPECT_EQ(scene->GetQueuedTriggerCount(), 1u)
+        << "the unknown target was dropped, the delayed one waits";
 
     for (int step = 0; step < 2; ++step)
         scene->Update(&frame);
@@ -159,14 +161,17 @@ TEST_F(SceneTest, ZeroDelayChainsRunTwentyLinksPerFrame)
     {
         std::string next = "c" + std::to_string(index + 1);
         std::string list = index == 0 ? "FirstFrame" : "Pong";
-        entities += "<Entity type=\"TestProbe\" id=\"c" + std::to_string(index) + "\"><TriggersOut><TriggerOut name=\"" +
-                    list + "\"><Trigger trigger=\"Ping\" id=\"" + next + "\"/></TriggerOut></TriggersOut></Entity>";
+        entities += "<Entity type=\"TestProbe\" id=\"c" + std::to_string(index) +
+                    "\"><TriggersOut><TriggerOut name=\"" + list +
+                    "\"><Trigger trigger=\"Ping\" id=\"" + next +
+                    "\"/></TriggerOut></TriggersOut></Entity>";
     }
     WriteScene("scenes/chain.xml", "<Scene><Entities>" + entities + "</Entities></Scene>");
     Scene* scene = Load(u"./scenes/chain.xml");
     Interfaces::FrameInfo frame = Frame(world.get(), 0.016f);
 
-    auto pinged = [&] {
+    auto pinged = [&]
+    {
         int count = 0;
         for (IEntity* entity : scene->GetEntities())
             count += int(dynamic_cast<Probe*>(entity)->received.size());
@@ -248,9 +253,9 @@ TEST_F(SceneTest, ASkyBoxStillLoadingTakesNoPartInFramesOrSearches)
 TEST_F(SceneTest, SkyBoxCyclesAreRefused)
 {
     world->LoadScene(u"./scenes/cycle_self.xml", false, false);
-    EXPECT_EQ(DrainError(),
-              "Fatal exception during task.|Error loading a scene.|The sky box \u00AB./scenes/cycle_self.xml\u00BB of the scene "
-              "\u00AB./scenes/cycle_self.xml\u00BB leads back to the scene.");
+    EXPECT_EQ(DrainError(), "Fatal exception during task.|Error loading a scene.|The sky box "
+                            "\u00AB./scenes/cycle_self.xml\u00BB of the scene "
+                            "\u00AB./scenes/cycle_self.xml\u00BB leads back to the scene.");
 }
 
 TEST_F(SceneTest, LongerSkyBoxCyclesAreRefused)
@@ -258,9 +263,11 @@ TEST_F(SceneTest, LongerSkyBoxCyclesAreRefused)
     world->LoadScene(u"./scenes/cycle_a.xml", false, false);
     std::string chain = DrainError();
     // Whichever scene closes the cycle refuses it.
-    EXPECT_TRUE(chain == "Fatal exception during task.|Error loading a scene.|The sky box \u00AB./scenes/cycle_a.xml\u00BB of the scene "
+    EXPECT_TRUE(chain == "Fatal exception during task.|Error loading a scene.|The sky box "
+                         "\u00AB./scenes/cycle_a.xml\u00BB of the scene "
                          "\u00AB./scenes/cycle_b.xml\u00BB leads back to the scene." ||
-                chain == "Fatal exception during task.|Error loading a scene.|The sky box \u00AB./scenes/cycle_b.xml\u00BB of the scene "
+                chain == "Fatal exception during task.|Error loading a scene.|The sky box "
+                         "\u00AB./scenes/cycle_b.xml\u00BB of the scene "
                          "\u00AB./scenes/cycle_a.xml\u00BB leads back to the scene.")
         << chain;
 }
@@ -268,17 +275,22 @@ TEST_F(SceneTest, LongerSkyBoxCyclesAreRefused)
 TEST_F(SceneTest, RenderListsByPassPriorityAndDistance)
 {
     Scene scene(u"./scenes/none.xml", world.get());
-    auto add = [&](const char16_t* name, auto setup) {
+    auto add = [&](const char16_t* name, auto setup)
+    {
         auto* entity = new Drawn();
         entity->SetName(name);
         setup(*entity);
         scene.AddEntity(entity);
         return entity;
     };
-    auto post = [](std::int32_t priority) { return [=](Drawn& entity) { entity.UsePost(priority); }; };
-    auto background = [](std::int32_t priority) { return [=](Drawn& entity) { entity.UseBackground(priority); }; };
-    auto transparentAt = [](float x) {
-        return [=](Drawn& entity) {
+    auto post = [](std::int32_t priority)
+    { return [=](Drawn& entity) { entity.UsePost(priority); }; };
+    auto background = [](std::int32_t priority)
+    { return [=](Drawn& entity) { entity.UseBackground(priority); }; };
+    auto transparentAt = [](float x)
+    {
+        return [=](Drawn& entity)
+        {
             entity.UseTransparent();
             entity.SetPosition({x, 0, 0});
         };
@@ -307,7 +319,8 @@ TEST_F(SceneTest, RenderListsByPassPriorityAndDistance)
     scene.BuildRenderLists(&frame);
     EXPECT_EQ(Names(scene.GetPostList()), (std::vector<std::string>{"p1", "p3", "p5b", "p5a"}));
     EXPECT_EQ(Names(scene.GetBackgroundList()), (std::vector<std::string>{"b-1", "b2"}));
-    EXPECT_EQ(Names(scene.GetTransparentList()), (std::vector<std::string>{"t5b", "t5a", "t3", "t1"}));
+    EXPECT_EQ(Names(scene.GetTransparentList()),
+              (std::vector<std::string>{"t5b", "t5a", "t3", "t1"}));
     EXPECT_EQ(Names(scene.GetOpaqueList()), (std::vector<std::string>{"o1", "o2"}));
 
     Probe::ResetLogs();
@@ -317,8 +330,8 @@ TEST_F(SceneTest, RenderListsByPassPriorityAndDistance)
     std::vector<std::string> drawn;
     for (const std::string& entry : Probe::log())
         drawn.push_back(entry.substr(entry.find(':') + 1));
-    EXPECT_EQ(drawn, (std::vector<std::string>{"b-1", "b2", "o1", "o2", "t5b", "t5a", "t3", "t1", "p1", "p3", "p5b",
-                                               "p5a"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b-1", "b2", "o1", "o2", "t5b", "t5a", "t3", "t1",
+                                               "p1", "p3", "p5b", "p5a"}));
     EXPECT_EQ(context.GetEntityDepth(), 1u) << "every BeginRender popped by its EndRender";
 }
 

@@ -3,23 +3,21 @@
 // default camera, and the exit through the environment: the fade covers the whole
 // picture, and the world leaves the environment's list and is deleted after the frame.
 
+#include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "tests/platform/os/TestDisplay.h"
 #include "tests/toolbox/entities/EntityTestWorld.h"
 #include "tests/toolbox/entities/TestWorld.h"
-
-#include "platform/graphics/GraphicalManager.h"
-#include "platform/gpu/Device.h"
-#include "tests/platform/os/TestDisplay.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/Texture.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace Toolbox::Entities::Tests
@@ -148,7 +146,8 @@ TEST_F(WorldPicture, AFourByThreeViewpointIsFittedBetweenBorderBars)
     EXPECT_EQ(Pixel(80, 45), 0xFF102030u) << "the scene's background";
     const Base::Matrix4& projection = world->GetLastProjection();
     EXPECT_NEAR(projection.m[0][0], 1.0f / std::tan(eye->fieldOfView / 2.0f), 1e-5f);
-    EXPECT_NEAR(projection.m[1][1], 1.0f / std::tan(eye->fieldOfView / (2.0f * 4.0f / 3.0f)), 1e-5f);
+    EXPECT_NEAR(projection.m[1][1], 1.0f / std::tan(eye->fieldOfView / (2.0f * 4.0f / 3.0f)),
+                1e-5f);
 }
 
 TEST_F(WorldPicture, WithoutAViewpointTheDefaultCameraFillsTheBackBuffer)
@@ -174,17 +173,21 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
     bool deleted = false;
     shown->deleted = &deleted;
     environment.SetWorld(shown);
-    ASSERT_TRUE(Eventually([&] {
-        environment.DrawFrame();
-        return shown->GetResourceMan()->AreDefaultsLoaded();
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            environment.DrawFrame();
+            return shown->GetResourceMan()->AreDefaultsLoaded();
+        }));
     Scene* scene = shown->LoadScene(u"./scenes/parents.xml", false, false);
     shown->SwitchToScene(scene);
     shown->ReleaseScene(scene);
-    ASSERT_TRUE(Eventually([&] {
-        environment.DrawFrame();
-        return !shown->IsLoading();
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            environment.DrawFrame();
+            return !shown->IsLoading();
+        }));
     EXPECT_EQ(Pixel(80, 45), 0xFF102030u);
 
     shown->SetBorderColour(0xFF0000FF);
@@ -203,10 +206,12 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
     EXPECT_EQ(shown->GetActiveScene(), nullptr) << "released once the fade is complete";
     EXPECT_EQ(Pixel(80, 45), shown->GetLoadingColour()) << "unloading shows the loading colour";
 
-    ASSERT_TRUE(Eventually([&] {
-        environment.DrawFrame();
-        return deleted;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            environment.DrawFrame();
+            return deleted;
+        }));
     EXPECT_EQ(environment.RenderInterfaceCount(), 0u);
     EXPECT_EQ(environment.GetWorld(), nullptr);
     environment.DrawFrame(); // with nothing registered: no use of the deleted world
@@ -214,14 +219,17 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
 
 TEST_F(WorldPicture, AResourceThatFailedWhileLoadingEndsTheFrameEveryTime)
 {
-    WriteScene("scenes/missing.xml", "<Scene><Entities><Entity type=\"TestMissingTexture\"/></Entities></Scene>");
+    WriteScene("scenes/missing.xml",
+               "<Scene><Entities><Entity type=\"TestMissingTexture\"/></Entities></Scene>");
     world->CreateSubsystems();
     Activate(u"./scenes/missing.xml");
     std::string first;
-    ASSERT_TRUE(Eventually([&] {
-        first = ThrownChain([&] { DrawWorldFrame(); });
-        return first != "<nothing thrown>";
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            first = ThrownChain([&] { DrawWorldFrame(); });
+            return first != "<nothing thrown>";
+        }));
     EXPECT_NE(first.find("missing.png"), std::string::npos) << first;
     // The world throws a copy: the resource keeps its own error for the next frame.
     EXPECT_EQ(ThrownChain([&] { DrawWorldFrame(); }), first);
@@ -230,11 +238,13 @@ TEST_F(WorldPicture, AResourceThatFailedWhileLoadingEndsTheFrameEveryTime)
     world->ClearNextScene();
     test->frameMilliseconds = 100;
     world->RequestExit(false);
-    ASSERT_TRUE(Eventually([&] {
-        ThrownChain([&] { DrawWorldFrame(); });
-        Drain();
-        return world->IsDeinitialised();
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            ThrownChain([&] { DrawWorldFrame(); });
+            Drain();
+            return world->IsDeinitialised();
+        }));
 }
 
 } // namespace

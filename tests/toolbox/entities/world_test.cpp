@@ -4,13 +4,11 @@
 
 #include "tests/toolbox/entities/EntityTestWorld.h"
 #include "tests/toolbox/entities/TestWorld.h"
-
 #include "toolbox/entities/base/IDebugElement.h"
 #include "toolbox/entities/base/Scene.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace Toolbox::Entities::Tests
 {
@@ -109,7 +107,8 @@ TEST_F(WorldTest, FrameTimeIsCappedAtATenthOfASecond)
 {
     Scene* scene = Activate(u"./scenes/triggers.xml");
     Probe* probe = dynamic_cast<Probe*>(scene->FindByName(OptionalWString(u"late")));
-    for (auto [milliseconds, seconds] : {std::pair{40u, 0.04f}, {100u, 0.1f}, {250u, 0.1f}, {0u, 0.0f}})
+    for (auto [milliseconds, seconds] :
+         {std::pair{40u, 0.04f}, {100u, 0.1f}, {250u, 0.1f}, {0u, 0.0f}})
     {
         test->frameMilliseconds = milliseconds;
         world->Frame();
@@ -295,14 +294,14 @@ TEST(WorldTables, ViewportFitting)
         Interfaces::ViewportRectangle expected;
     };
     const Case cases[] = {
-        {1280, 720, 4.0f / 3.0f, 0, {160, 0, 960, 720}},  // bars left and right
+        {1280, 720, 4.0f / 3.0f, 0, {160, 0, 960, 720}},    // bars left and right
         {1280, 1024, 16.0f / 9.0f, 0, {0, 152, 1280, 720}}, // bars above and below
         {1280, 720, 0.0f, 10, {10, 10, 1260, 700}},         // the whole buffer, inset
-        {1280, 720, 4.0f / 3.0f, 20, {180, 20, 920, 680}},
-        {100, 0, 1.0f, 0, {0, 0, 100, 0}},
+        {1280, 720, 4.0f / 3.0f, 20, {180, 20, 920, 680}},  {100, 0, 1.0f, 0, {0, 0, 100, 0}},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(World::FitViewport(test.width, test.height, test.aspect, test.border), test.expected)
+        EXPECT_EQ(World::FitViewport(test.width, test.height, test.aspect, test.border),
+                  test.expected)
             << test.width << "x" << test.height << " aspect " << test.aspect;
 }
 

@@ -38,7 +38,8 @@ class IEntity;
 template <typename Class> class EventTable
 {
 public:
-    using Handler = void (Class::*)(Interfaces::FrameInfo*, IEntity*, Korvane::Collections::KeyValues*);
+    using Handler = void (Class::*)(Interfaces::FrameInfo*, IEntity*,
+                                    Korvane::Collections::KeyValues*);
 
     struct Entry
     {
@@ -49,8 +50,8 @@ public:
     EventTable(std::initializer_list<Entry> entries) : entries(entries) {}
 
     // Calls the first handler registered under `name`; false when there is none.
-    bool Dispatch(Class& target, std::string_view name, Interfaces::FrameInfo* frameInfo, IEntity* source,
-                  Korvane::Collections::KeyValues* values) const
+    bool Dispatch(Class& target, std::string_view name, Interfaces::FrameInfo* frameInfo,
+                  IEntity* source, Korvane::Collections::KeyValues* values) const
     {
         for (const Entry& entry : entries)
             if (entry.name == name)

@@ -83,7 +83,8 @@ Quaternion Quaternion::FromMatrix(const Matrix4& matrix)
         result.y = (m[1][2] + m[2][1]) / scale;
         result.z = 0.25f * scale;
     }
-    float length = std::sqrt(result.x * result.x + result.y * result.y + result.z * result.z + result.w * result.w);
+    float length = std::sqrt(result.x * result.x + result.y * result.y + result.z * result.z +
+                             result.w * result.w);
     if (!(length > 0.0f) || !std::isfinite(length))
         return {};
     return {result.x / length, result.y / length, result.z / length, result.w / length};
@@ -205,7 +206,8 @@ void Basis(Vector3 facing, Vector3 up, Vector3& xAxis, Vector3& yAxis, Vector3& 
     {
         // The up vector is zero or parallel to the facing direction: take the world axis
         // least aligned with the facing direction instead.
-        Vector3 fallback = std::fabs(zAxis.y) < 0.9f ? Vector3{0.0f, 1.0f, 0.0f} : Vector3{0.0f, 0.0f, 1.0f};
+        Vector3 fallback =
+            std::fabs(zAxis.y) < 0.9f ? Vector3{0.0f, 1.0f, 0.0f} : Vector3{0.0f, 0.0f, 1.0f};
         xAxis = Vector3::Cross(fallback, zAxis).Normalised();
     }
     yAxis = Vector3::Cross(zAxis, xAxis);
@@ -257,7 +259,8 @@ Matrix4 Perspective(float fieldOfView, float aspect, float nearPlane, float farP
     return result;
 }
 
-Matrix4 Orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+Matrix4 Orthographic(float left, float right, float bottom, float top, float nearPlane,
+                     float farPlane)
 {
     Matrix4 result = Matrix4::Identity();
     result.m[0][0] = 2.0f / (right - left);

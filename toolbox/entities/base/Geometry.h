@@ -20,8 +20,14 @@ struct Vector3
     float y = 0.0f;
     float z = 0.0f;
 
-    Vector3 operator+(const Vector3& other) const { return {x + other.x, y + other.y, z + other.z}; }
-    Vector3 operator-(const Vector3& other) const { return {x - other.x, y - other.y, z - other.z}; }
+    Vector3 operator+(const Vector3& other) const
+    {
+        return {x + other.x, y + other.y, z + other.z};
+    }
+    Vector3 operator-(const Vector3& other) const
+    {
+        return {x - other.x, y - other.y, z - other.z};
+    }
     Vector3 operator*(float factor) const { return {x * factor, y * factor, z * factor}; }
     bool operator==(const Vector3& other) const = default;
 
@@ -83,7 +89,8 @@ Matrix4 LookAt(const Vector3& eye, const Vector3& target, const Vector3& up);
 // of view fieldOfView ÷ aspect.
 Matrix4 Perspective(float fieldOfView, float aspect, float nearPlane, float farPlane);
 // Left-handed orthographic projection of the box [left, right] × [bottom, top] × [near, far].
-Matrix4 Orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+Matrix4 Orthographic(float left, float right, float bottom, float top, float nearPlane,
+                     float farPlane);
 } // namespace Matrices
 
 } // namespace Toolbox::Entities::Base

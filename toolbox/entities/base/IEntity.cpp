@@ -44,7 +44,8 @@ Vector3 ReadVector(const std::u16string& text)
         std::size_t end = index < 2 ? narrow.find(' ', begin) : std::string::npos;
         if (end == std::string::npos)
             end = narrow.size();
-        pieces[index] = Korvane::Strings::ParseFloat(std::string_view(narrow).substr(begin, end - begin));
+        pieces[index] =
+            Korvane::Strings::ParseFloat(std::string_view(narrow).substr(begin, end - begin));
         begin = end + 1;
     }
     return {pieces[0], pieces[1], pieces[2]};
@@ -52,9 +53,7 @@ Vector3 ReadVector(const std::u16string& text)
 
 } // namespace
 
-IEntity::IEntity() : renderSettings(GetPlainRenderSettings())
-{
-}
+IEntity::IEntity() : renderSettings(GetPlainRenderSettings()) {}
 
 IEntity::~IEntity() = default;
 
@@ -64,9 +63,11 @@ IEntity::IRenderSettings* IEntity::GetPlainRenderSettings()
     return &plain;
 }
 
-bool IEntity::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool IEntity::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                          KeyValues* values)
 {
-    static const EventTable<IEntity> table{{"Hide", &IEntity::OnHide}, {"Unhide", &IEntity::OnUnhide}};
+    static const EventTable<IEntity> table{{"Hide", &IEntity::OnHide},
+                                           {"Unhide", &IEntity::OnUnhide}};
     return table.Dispatch(*this, eventName, frameInfo, source, values);
 }
 
@@ -75,9 +76,7 @@ void IEntity::SetRenderSettings(IRenderSettings* settings)
     renderSettings = settings;
 }
 
-void IEntity::Initialise(LoadingInterface*)
-{
-}
+void IEntity::Initialise(LoadingInterface*) {}
 
 void IEntity::LoadXml(XmlNode* element, LoadingInterface* loading)
 {
@@ -147,17 +146,11 @@ void IEntity::LoadXml(XmlNode* element, LoadingInterface* loading)
     }
 }
 
-void IEntity::LoadResources(LoadingInterface*)
-{
-}
+void IEntity::LoadResources(LoadingInterface*) {}
 
-void IEntity::SceneActivated()
-{
-}
+void IEntity::SceneActivated() {}
 
-void IEntity::UnloadResources(LoadingInterface*)
-{
-}
+void IEntity::UnloadResources(LoadingInterface*) {}
 
 bool IEntity::IsBackgroundLoad() const
 {
@@ -211,21 +204,13 @@ void IEntity::SetParentHelper(const OptionalString& helperName)
     parentHelper = helperName;
 }
 
-void IEntity::Update(FrameInfo*)
-{
-}
+void IEntity::Update(FrameInfo*) {}
 
-void IEntity::PrepareRender(FrameInfo*)
-{
-}
+void IEntity::PrepareRender(FrameInfo*) {}
 
-void IEntity::AfterRender(FrameInfo*)
-{
-}
+void IEntity::AfterRender(FrameInfo*) {}
 
-void IEntity::ScheduledUpdate(FrameInfo*)
-{
-}
+void IEntity::ScheduledUpdate(FrameInfo*) {}
 
 void IEntity::FireFirstFrame(FrameInfo* frameInfo)
 {
@@ -243,10 +228,12 @@ void IEntity::FireTrigger(std::string_view triggerName, FrameInfo* frameInfo)
     {
         if (triggerLists[listIndex].name != triggerName)
             continue;
-        for (std::size_t recordIndex = 0; recordIndex < triggerLists[listIndex].records.size(); ++recordIndex)
+        for (std::size_t recordIndex = 0; recordIndex < triggerLists[listIndex].records.size();
+             ++recordIndex)
         {
             const TriggerRecord& record = triggerLists[listIndex].records[recordIndex];
-            scene->QueueTrigger(record.delay, this, record.targetId, record.eventName, record.values);
+            scene->QueueTrigger(record.delay, this, record.targetId, record.eventName,
+                                record.values);
         }
     }
 }
@@ -256,9 +243,7 @@ void IEntity::BeginRender(RenderContext* context)
     context->PushEntityMatrix(GetWorldMatrix());
 }
 
-void IEntity::Render(RenderContext*)
-{
-}
+void IEntity::Render(RenderContext*) {}
 
 void IEntity::EndRender(RenderContext* context)
 {

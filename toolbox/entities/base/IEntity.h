@@ -102,7 +102,9 @@ public:
     class IRenderSettingsRendableBackground : public virtual IRenderSettingsRendable
     {
     public:
-        explicit IRenderSettingsRendableBackground(std::int32_t priority = 0) : priority(priority) {}
+        explicit IRenderSettingsRendableBackground(std::int32_t priority = 0) : priority(priority)
+        {
+        }
         virtual std::int32_t GetPriority() const { return priority; }
         virtual void SetPriority(std::int32_t value) { priority = value; }
         bool IsBackground() const override { return true; }
@@ -137,7 +139,8 @@ public:
     IEntity& operator=(const IEntity&) = delete;
 
     // True when a handler of this class chain answered the event.
-    virtual bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values);
+    virtual bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                             KeyValues* values);
     virtual void SetRenderSettings(IRenderSettings* settings);
     // Load stage 2.
     virtual void Initialise(LoadingInterface* loading);

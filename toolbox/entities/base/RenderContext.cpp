@@ -5,9 +5,7 @@
 namespace Toolbox::Entities::Base
 {
 
-RenderContext::RenderContext(Korvane::GPU::Device* device) : device(device)
-{
-}
+RenderContext::RenderContext(Korvane::GPU::Device* device) : device(device) {}
 
 void RenderContext::PushEntityMatrix(const Matrix4& matrix)
 {

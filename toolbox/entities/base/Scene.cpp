@@ -67,7 +67,8 @@ void InsertByPriority(std::vector<IEntity*>& list, std::vector<std::int32_t>& ke
 
 // Inserts before the first entry whose distance is less than or equal to its own: far
 // to near, and among equal distances the later entity first.
-void InsertByDistance(std::vector<IEntity*>& list, std::vector<float>& keys, IEntity* entity, float distance)
+void InsertByDistance(std::vector<IEntity*>& list, std::vector<float>& keys, IEntity* entity,
+                      float distance)
 {
     auto position = std::lower_bound(keys.begin(), keys.end(), distance, std::greater<float>());
     std::size_t index = std::size_t(position - keys.begin());
@@ -84,9 +85,7 @@ void RenderEntity(IEntity* entity, RenderContext* context)
 
 } // namespace
 
-Scene::Scene(std::u16string_view path, World* world) : path(path), world(world)
-{
-}
+Scene::Scene(std::u16string_view path, World* world) : path(path), world(world) {}
 
 Scene::~Scene()
 {
@@ -150,8 +149,8 @@ void Scene::LoadSteps(bool activeAtStart)
 
     ReadMeta(*root);
 
-    Interfaces::LoadingInterface loadingInterface(this, world, world ? world->GetResourceMan() : nullptr,
-                                                  !activeAtStart);
+    Interfaces::LoadingInterface loadingInterface(
+        this, world, world ? world->GetResourceMan() : nullptr, !activeAtStart);
     viewpoints.clear();
     loadStage = 0;
 
@@ -167,7 +166,8 @@ void Scene::LoadSteps(bool activeAtStart)
                 continue;
             const std::u16string* parentText = element->GetAttribute(u"parent");
             const std::u16string* type = element->GetAttribute(u"type");
-            IEntity* entity = Technical::EntityFactoryRegistry::Create(type ? *type : std::u16string());
+            IEntity* entity =
+                Technical::EntityFactoryRegistry::Create(type ? *type : std::u16string());
             const std::u16string* id = element->GetAttribute(u"id");
             entity->SetName(id ? OptionalWString(*id) : OptionalWString());
             {
@@ -175,7 +175,8 @@ void Scene::LoadSteps(bool activeAtStart)
                 entities.push_back(entity);
             }
             elements.push_back(element);
-            parentTexts.push_back(parentText ? std::optional<std::u16string>(*parentText) : std::nullopt);
+            parentTexts.push_back(parentText ? std::optional<std::u16string>(*parentText)
+                                             : std::nullopt);
         }
     }
 
@@ -252,7 +253,8 @@ void Scene::ReadMeta(const XmlNode& root)
     Guard worldGuard(world->GetLock());
     for (Scene* scene = world->FindScene(*skyBoxPath); scene; scene = scene->skyBoxScene.load())
         if (scene == this)
-            throw new Exception(u"The sky box \u00AB" + *skyBoxPath + u"\u00BB of the scene \u00AB" + path +
+            throw new Exception(u"The sky box \u00AB" + *skyBoxPath +
+                                u"\u00BB of the scene \u00AB" + path +
                                 u"\u00BB leads back to the scene.");
     // Preloaded unless this scene is active by now.
     skyBoxScene = world->GetScene(*skyBoxPath, !active.load());
@@ -264,7 +266,8 @@ void Scene::Unload()
     {
         Guard guard(lock);
         loaded = false;
-        Interfaces::LoadingInterface loadingInterface(this, world, world ? world->GetResourceMan() : nullptr, false);
+        Interfaces::LoadingInterface loadingInterface(
+            this, world, world ? world->GetResourceMan() : nullptr, false);
         while (!entities.empty())
         {
             IEntity* entity = entities.front();
@@ -403,8 +406,9 @@ void Scene::BuildRenderLists(FrameInfo* frameInfo)
         else if (settings->IsBackground())
             InsertByPriority(backgroundList, backgroundKeys, entity, PriorityOf(settings));
         else if (IsTransparent(settings))
-            InsertByDistance(transparentList, transparentKeys, entity,
-                             Vector3::Distance(camera, Matrices::GetTranslation(entity->GetWorldMatrix())));
+            InsertByDistance(
+                transparentList, transparentKeys, entity,
+                Vector3::Distance(camera, Matrices::GetTranslation(entity->GetWorldMatrix())));
         else
             opaqueList.push_back(entity);
     }
@@ -492,7 +496,8 @@ void Scene::ProcessTriggers(FrameInfo* frameInfo, int passes)
             QueuedTrigger record = std::move(triggerQueue[index]);
             Deliver(record, frameInfo);
         }
-        triggerQueue.erase(triggerQueue.begin() + std::ptrdiff_t(kept), triggerQueue.begin() + std::ptrdiff_t(end));
+        triggerQueue.erase(triggerQueue.begin() + std::ptrdiff_t(kept),
+                           triggerQueue.begin() + std::ptrdiff_t(end));
         start = kept;
     }
 }
@@ -513,8 +518,8 @@ void Scene::AddEntity(IEntity* entity)
 {
     Guard guard(lock);
     entities.push_back(entity);
-    Interfaces::LoadingInterface loadingInterface(this, world, world ? world->GetResourceMan() : nullptr,
-                                                  !active.load());
+    Interfaces::LoadingInterface loadingInterface(
+        this, world, world ? world->GetResourceMan() : nullptr, !active.load());
     if (loadStage.load() >= 1)
         entity->LoadResources(&loadingInterface);
     if (loadStage.load() >= 2)
@@ -552,14 +557,14 @@ void Scene::FindAllByName(std::vector<IEntity*>& list, const OptionalWString& na
             list.push_back(entity);
 }
 
-void Scene::QueueTriggerNow(IEntity* source, const OptionalWString& targetId, std::string_view eventName,
-                            const OptionalWString& values)
+void Scene::QueueTriggerNow(IEntity* source, const OptionalWString& targetId,
+                            std::string_view eventName, const OptionalWString& values)
 {
     QueueTrigger(0.0f, source, targetId, eventName, values);
 }
 
-void Scene::QueueTrigger(float delay, IEntity* source, const OptionalWString& targetId, std::string_view eventName,
-                         const OptionalWString& values)
+void Scene::QueueTrigger(float delay, IEntity* source, const OptionalWString& targetId,
+                         std::string_view eventName, const OptionalWString& values)
 {
     triggerQueue.push_back({delay, source, targetId, values, std::string(eventName)});
 }

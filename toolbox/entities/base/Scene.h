@@ -88,8 +88,8 @@ public:
     virtual void FindByType(std::vector<IEntity*>& list, std::u16string_view typeName);
     virtual IEntity* FindByName(const OptionalWString& name);
     virtual void FindAllByName(std::vector<IEntity*>& list, const OptionalWString& name);
-    virtual void QueueTriggerNow(IEntity* source, const OptionalWString& targetId, std::string_view eventName,
-                                 const OptionalWString& values);
+    virtual void QueueTriggerNow(IEntity* source, const OptionalWString& targetId,
+                                 std::string_view eventName, const OptionalWString& values);
     virtual void QueueTrigger(float delay, IEntity* source, const OptionalWString& targetId,
                               std::string_view eventName, const OptionalWString& values);
     virtual void PickDefaultViewpoint();

@@ -13,11 +13,10 @@ SharedKeyValues::Handle::Handle(SharedKeyValues* block) : block(block)
         block->AddHandle();
 }
 
-SharedKeyValues::Handle::Handle(const Handle& other) : Handle(other.block)
-{
-}
+SharedKeyValues::Handle::Handle(const Handle& other) : Handle(other.block) {}
 
-SharedKeyValues::Handle::Handle(Handle&& other) noexcept : block(std::exchange(other.block, nullptr))
+SharedKeyValues::Handle::Handle(Handle&& other) noexcept
+    : block(std::exchange(other.block, nullptr))
 {
 }
 

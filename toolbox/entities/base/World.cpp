@@ -6,10 +6,10 @@
 #include "core/tasks/TaskManager.h"
 #include "io/profiles/GraphicalExtension.h"
 #include "io/profiles/Profile.h"
+#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/States.h"
 #include "platform/graphics/VertexLayouts.h"
-#include "platform/gpu/Device.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/builder/Port.h"
 #include "platform/input/cursor/SingleAdditiveMemory.h"
@@ -55,8 +55,8 @@ Exception* CopyChain(const Exception* exception)
 {
     if (!exception)
         return nullptr;
-    return new Exception(exception->GetMessage(), CopyChain(exception->Inner()), exception->GetFile(),
-                         exception->GetLine());
+    return new Exception(exception->GetMessage(), CopyChain(exception->Inner()),
+                         exception->GetFile(), exception->GetLine());
 }
 
 std::uint32_t ScaleColour(std::uint32_t colour, float factor)
@@ -268,8 +268,8 @@ void World::ApplyGraphicsSettings()
     Korvane::Core::Profile* profiles = Korvane::Core::Root::Get()->GetProfiles();
     if (!profiles)
         return;
-    auto* graphical =
-        dynamic_cast<Korvane::Core::Profiles::GraphicalExtension*>(profiles->FindExtension("Graphical"));
+    auto* graphical = dynamic_cast<Korvane::Core::Profiles::GraphicalExtension*>(
+        profiles->FindExtension("Graphical"));
     TextureQuality quality;
     if (!graphical || !LookUpTextureQuality(graphical->textureQuality, quality))
         return;
@@ -401,7 +401,8 @@ void World::ReleaseScene(Scene* scene)
     if (std::uint32_t loadTask = scene->GetLoadTaskId())
         task->AddWaitFor(loadTask);
     ++pendingSceneTasks;
-    Korvane::Core::Root::Get()->GetTaskManager()->Add(task, resourceMan ? resourceMan->GetUnloadGroup() : nullptr);
+    Korvane::Core::Root::Get()->GetTaskManager()->Add(
+        task, resourceMan ? resourceMan->GetUnloadGroup() : nullptr);
 }
 
 void World::SceneTaskFinished()
@@ -453,13 +454,15 @@ void World::AddDebugElement(IDebugElement* element)
 void World::RemoveDebugElement(IDebugElement* element)
 {
     Guard guard(debugLock);
-    std::replace(debugElements.begin(), debugElements.end(), element, static_cast<IDebugElement*>(nullptr));
+    std::replace(debugElements.begin(), debugElements.end(), element,
+                 static_cast<IDebugElement*>(nullptr));
 }
 
 void World::RunDebugElements()
 {
     Guard guard(debugLock);
-    debugElements.erase(std::remove(debugElements.begin(), debugElements.end(), nullptr), debugElements.end());
+    debugElements.erase(std::remove(debugElements.begin(), debugElements.end(), nullptr),
+                        debugElements.end());
     // By index: an element may remove itself or others while it runs.
     for (std::size_t index = 0; index < debugElements.size(); ++index)
         if (IDebugElement* element = debugElements[index])
@@ -494,11 +497,13 @@ void World::Frame()
             }
             // The environment is walking its render interfaces (this frame is one of
             // them): the world is deleted after the walk, and the environment forgets it.
-            environment->RunAfterFrame([this, environment] {
-                if (environment->GetWorld() == this)
-                    environment->SetWorld(nullptr);
-                delete this;
-            });
+            environment->RunAfterFrame(
+                [this, environment]
+                {
+                    if (environment->GetWorld() == this)
+                        environment->SetWorld(nullptr);
+                    delete this;
+                });
         }
         return;
     }
@@ -721,7 +726,8 @@ void World::UpdateOverlay(FrameInfo*)
 {
     overlayValues.SetNoScenes(noScenes);
     if (showLoadingBar && loading)
-        overlayValues.SetLoading(true, resourceMan ? resourceMan->GetForegroundProgress() : 0.0f, false);
+        overlayValues.SetLoading(true, resourceMan ? resourceMan->GetForegroundProgress() : 0.0f,
+                                 false);
     else
     {
         overlayValues.SetLoading(false, 0.0f, false);
@@ -755,8 +761,8 @@ void World::RenderNoScene(FrameInfo*)
                       GPU::ClearRegion::WholeTarget);
 }
 
-Interfaces::ViewportRectangle World::FitViewport(std::int32_t backWidth, std::int32_t backHeight, float aspect,
-                                                 std::int32_t border)
+Interfaces::ViewportRectangle World::FitViewport(std::int32_t backWidth, std::int32_t backHeight,
+                                                 float aspect, std::int32_t border)
 {
     Interfaces::ViewportRectangle fitted{0, 0, backWidth, backHeight};
     if (aspect > 0.0f && backHeight > 0 && std::isfinite(aspect))
@@ -832,7 +838,8 @@ void World::RenderScene(FrameInfo* frameInfo)
     }
     Matrix4 view = Matrices::Inverse(cameraMatrix);
     Vector3 cameraPosition = Matrices::TransformPoint({}, cameraMatrix);
-    Vector3 cameraUp = viewpoint ? Matrices::TransformDirection({0.0f, 1.0f, 0.0f}, cameraMatrix) : Vector3{0, 1, 0};
+    Vector3 cameraUp = viewpoint ? Matrices::TransformDirection({0.0f, 1.0f, 0.0f}, cameraMatrix)
+                                 : Vector3{0, 1, 0};
 
     if (aspect == 0.0f)
         aspect = aspectOverride;
@@ -840,7 +847,9 @@ void World::RenderScene(FrameInfo* frameInfo)
     {
         viewport = FitViewport(backWidth, backHeight, 0.0f, border);
         // An empty viewport has no shape of its own; any finite aspect will do.
-        aspect = viewport.height > 0 && viewport.width > 0 ? float(viewport.width) / float(viewport.height) : 1.0f;
+        aspect = viewport.height > 0 && viewport.width > 0
+                     ? float(viewport.width) / float(viewport.height)
+                     : 1.0f;
     }
     else
         viewport = FitViewport(backWidth, backHeight, aspect, border);
@@ -854,8 +863,9 @@ void World::RenderScene(FrameInfo* frameInfo)
         area.height = std::uint32_t(std::max(0, viewport.height));
         device->SetViewport(area);
         std::uint32_t background = scene->GetBackgroundColour();
-        device->Clear(GPU::ClearFlag::Target | GPU::ClearFlag::ZBuffer, background ? background : defaultBackground,
-                      1.0f, 0, GPU::ClearRegion::Viewport);
+        device->Clear(GPU::ClearFlag::Target | GPU::ClearFlag::ZBuffer,
+                      background ? background : defaultBackground, 1.0f, 0,
+                      GPU::ClearRegion::Viewport);
     }
 
     Matrix4 projection = Matrices::Perspective(fieldOfView, aspect, nearPlane, farPlane);
@@ -929,18 +939,21 @@ void World::RenderFade(FrameInfo*)
     graphics->SetState(ClientState::DestinationBlend, BlendFactor::InverseSourceAlpha);
     graphics->SetTexture(0, nullptr);
     device->SetTransform(GPU::TransformType::World, Matrix4::Identity());
-    device->SetTransform(GPU::TransformType::View, Matrices::LookAt({0.0f, 0.0f, -1.0f}, {}, {0.0f, 1.0f, 0.0f}));
+    device->SetTransform(GPU::TransformType::View,
+                         Matrices::LookAt({0.0f, 0.0f, -1.0f}, {}, {0.0f, 1.0f, 0.0f}));
     // The unit square, y growing downwards as on the screen. (Bottom 0 and top −1 would
     // leave all but a strip of the quad below the picture.)
-    device->SetTransform(GPU::TransformType::Projection, Matrices::Orthographic(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f));
+    device->SetTransform(GPU::TransformType::Projection,
+                         Matrices::Orthographic(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f));
 
     std::uint32_t colour = ScaleColour(borderColour, fadeAmount);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionColour);
     quads->SetStride(sizeof(ColouredVertex));
     auto* vertices = static_cast<ColouredVertex*>(quads->Reserve(6, true));
     const float low = -0.1f, high = 1.1f;
-    const ColouredVertex corners[6] = {{low, low, 0, colour},  {high, low, 0, colour}, {high, high, 0, colour},
-                                       {low, low, 0, colour},  {high, high, 0, colour}, {low, high, 0, colour}};
+    const ColouredVertex corners[6] = {{low, low, 0, colour},   {high, low, 0, colour},
+                                       {high, high, 0, colour}, {low, low, 0, colour},
+                                       {high, high, 0, colour}, {low, high, 0, colour}};
     std::copy(std::begin(corners), std::end(corners), vertices);
     quads->Flush();
 }

@@ -37,9 +37,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,28 +132,28 @@ public:
     virtual void CreateOverlay();
     virtual void CreatePauseMenu();
     virtual void CreateSubsystems();
-    virtual void BeforeInitialise() {}       // 5
-    virtual void AfterCreateSubsystems() {}  // 6
+    virtual void BeforeInitialise() {}      // 5
+    virtual void AfterCreateSubsystems() {} // 6
     virtual void WaitForMenus();
     virtual void WaitForMenusReady();
-    virtual void AfterInitialise() {}        // 9
-    virtual void RegisterRendering();        // 10
+    virtual void AfterInitialise() {} // 9
+    virtual void RegisterRendering(); // 10
     virtual void Deinitialise();
     virtual void CloseOverlay();
     virtual void ClosePauseMenu();
     virtual void DeinitialiseInternal();
-    virtual void BeforeMenusClose() {}       // 15
-    virtual void AfterMenusClose() {}        // 16
+    virtual void BeforeMenusClose() {} // 15
+    virtual void AfterMenusClose() {}  // 16
     virtual void RefreshGraphicsSettings();
     virtual void ApplyGraphicsSettings();
     virtual void RequestExit(bool deleteWhenFinished);
-    virtual bool IsFinished();               // 20
+    virtual bool IsFinished(); // 20
     virtual bool IsDeinitialised();
     virtual ResourceMan* GetResourceMan();
     // The overlay's GUI surface; null while no overlay menu exists.
     virtual void* GetOverlayDesktop();
     virtual void OnHook24() {}
-    virtual void OnDeviceEvent(bool) {}      // 25
+    virtual void OnDeviceEvent(bool) {} // 25
     virtual void SetPaused(bool paused);
     virtual void SetCursorFree(bool free);
     virtual void SetPauseAllowed(bool allowed);
@@ -165,10 +165,10 @@ public:
     virtual void ReleaseScene(Scene* scene);
     virtual void ClearNextScene();
     virtual void SwitchToScene(Scene* scene);
-    virtual void OnViewpointChanged() {}     // 37
+    virtual void OnViewpointChanged() {} // 37
     virtual void SetViewpoint(IViewpoint* viewpoint);
     virtual IViewpoint* GetViewpoint();
-    virtual void OnHook40() {}               // 40
+    virtual void OnHook40() {} // 40
     virtual void OnHook41() {}
     virtual void SetControlHandler(IControlHandler* handler);
     virtual void RunDebugElements();
@@ -187,14 +187,15 @@ public:
     virtual void RenderLoading(FrameInfo* frameInfo);
     virtual void RenderNoScene(FrameInfo* frameInfo);
     virtual void RenderScene(FrameInfo* frameInfo);
-    virtual void AfterRenderScene(FrameInfo*) {} // 59
+    virtual void AfterRenderScene(FrameInfo*) {}   // 59
     virtual void RenderFade(FrameInfo* frameInfo); // 60
     virtual float GetLoadingProgress();
     virtual void RaisePendingResourceError();
     virtual void AddDebugElement(IDebugElement* element);
     virtual void RemoveDebugElement(IDebugElement* element);
     virtual IEntity* FindEntity(const OptionalWString& name); // 65
-    virtual void OnGraphicsEvent(Korvane::Events::Event* event, Korvane::Collections::KeyValues* payload);
+    virtual void OnGraphicsEvent(Korvane::Events::Event* event,
+                                 Korvane::Collections::KeyValues* payload);
 
     // The texture settings of a quality level: false for a level the table does not
     // know (the settings stay as they are).
@@ -208,8 +209,8 @@ public:
     static bool LookUpTextureQuality(std::int32_t level, TextureQuality& quality);
     // The viewport of a picture of `aspect` (0: fill) in a back buffer of the given size,
     // centred and inset by the border.
-    static Interfaces::ViewportRectangle FitViewport(std::int32_t backWidth, std::int32_t backHeight, float aspect,
-                                                     std::int32_t border);
+    static Interfaces::ViewportRectangle
+    FitViewport(std::int32_t backWidth, std::int32_t backHeight, float aspect, std::int32_t border);
 
     Korvane::Core::VirtualFileMan* GetFiles() const { return files; }
     // Load and unload tasks queued and not yet finished.

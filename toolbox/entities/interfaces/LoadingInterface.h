@@ -12,7 +12,8 @@ class LoadingInterface : public BaseInterface
 {
 public:
     LoadingInterface() = default;
-    LoadingInterface(Base::Scene* scene, Base::World* world, Base::ResourceMan* resourceMan, bool backgroundLoad)
+    LoadingInterface(Base::Scene* scene, Base::World* world, Base::ResourceMan* resourceMan,
+                     bool backgroundLoad)
         : BaseInterface(scene, world), resourceMan(resourceMan), backgroundLoad(backgroundLoad)
     {
     }

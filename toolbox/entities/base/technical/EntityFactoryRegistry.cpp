@@ -75,8 +75,8 @@ IEntity* Create(std::u16string_view typeName)
 {
     IEntityFactory* factory = Find(typeName);
     if (!factory)
-        throw new Korvane::Debug::Exception(u"No factory found for entity type \"" + std::u16string(typeName) +
-                                            u"\"!");
+        throw new Korvane::Debug::Exception(u"No factory found for entity type \"" +
+                                            std::u16string(typeName) + u"\"!");
     return factory->Create();
 }
 
