@@ -51,6 +51,9 @@ namespace Base = Toolbox::Entities::Base;
 
 constexpr int ModelCount = 200;
 
+// The fixture's scratch folder, removed when the program ends.
+std::filesystem::path scratchFolder;
+
 void WriteText(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -159,6 +162,7 @@ struct Bench
             return;
         }
         folder = pattern;
+        scratchFolder = folder;
         std::filesystem::current_path(folder);
         Toolbox::Entities::Common::CommonEntities::Link();
         Korvane::Core::Root::Get()->CreateTaskManager(3);
@@ -347,6 +351,11 @@ int main(int argumentCount, char** arguments)
     benchmark::Initialize(&argumentCount, arguments);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!scratchFolder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchFolder, ignored);
+    }
     // The world, its scene and the device are left to the process's end: the teardown of
     // a world without its exit sequence is not what is measured here.
     std::quick_exit(0);
