@@ -167,8 +167,8 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
 {
     Toolbox::Core::Environment environment;
     environment.MakeCurrent();
-    world->CreateSubsystems();
-    world->RegisterRendering();
+    world->Initialise(); // no menus yet: nothing to wait for
+    EXPECT_EQ(environment.RenderInterfaceCount(), 1u);
     TestWorld* shown = static_cast<TestWorld*>(world.release());
     bool deleted = false;
     shown->deleted = &deleted;
