@@ -3,6 +3,7 @@
 
 #include "SoundEntityTestSupport.h"
 #include "core/collections/KeyValues.h"
+#include "platform/audio/Source.h"
 #include "toolbox/entities/common/SoundEntity.h"
 #include "toolbox/entities/common/SoundEntitySequenced.h"
 #include "toolbox/entities/common/SoundGroups.h"
@@ -424,6 +425,31 @@ TEST_F(SoundEntityTest, SequenceChangesCrossFadeOrStop)
         entities.clear();
         scene.reset();
     }
+}
+
+TEST_F(SoundEntityTest, UnloadingOneOfTwoSoundsOfOneFileLeavesTheOtherPlaying)
+{
+    WriteTone("data/shared.wav", 2.0);
+    auto* first = Load<SoundEntity>(
+        SoundXml("<File path=\"./data/shared.wav\"/><Play loop=\"inf\"/>", "first"));
+    auto* second = Load<SoundEntity>(
+        SoundXml("<File path=\"./data/shared.wav\"/><Play loop=\"inf\"/>", "second"));
+    Base::SoundBuffer* shared = first->GetSubSounds()[0]->buffer;
+    ASSERT_EQ(shared, second->GetSubSounds()[0]->buffer);
+    RunRealTime(0.3);
+    ASSERT_TRUE(first->GetMainPlayer()->HasSource());
+
+    first->UnloadResources(&loading);
+    entities.erase(entities.begin());
+    RunRealTime(0.7);
+    Frame();
+    EXPECT_EQ(resources->GetResourceCount(), 1);
+    EXPECT_EQ(shared->GetRefCount(), 2) << "the other entity and its player";
+    Base::SoundPlayer* player = second->GetMainPlayer();
+    EXPECT_TRUE(player->IsPlaying());
+    ASSERT_TRUE(player->HasSource());
+    EXPECT_TRUE(player->GetSource()->IsPlaying());
+    EXPECT_EQ(player->GetSource()->GetRestarts(), 0);
 }
 
 } // namespace
