@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace Korvane::Tests
 {
@@ -99,6 +100,14 @@ TEST_F(ModelHelperTest, SetMaterialMovesTheModelBetweenTheOpaqueAndTransparentPa
     ASSERT_TRUE(Frames([&] { return entity.AreResourcesLoaded() || entity.HaveResourcesFailed(); }));
     ASSERT_TRUE(entity.AreResourcesLoaded()) << Message(entity.GetResourceError());
 
+    // The bounding box from the model file: the quad spans −1..1 at depth 0.5.
+    ASSERT_NE(entity.GetExtentsMin(), nullptr);
+    ASSERT_NE(entity.GetExtentsMax(), nullptr);
+    EXPECT_EQ((std::vector<float>(entity.GetExtentsMin(), entity.GetExtentsMin() + 3)),
+              (std::vector<float>{-1, -1, 0.5f}));
+    EXPECT_EQ((std::vector<float>(entity.GetExtentsMax(), entity.GetExtentsMax() + 3)),
+              (std::vector<float>{1, 1, 0.5f}));
+
     Toolbox::Entities::Interfaces::FrameInfo frame;
     entity.PrepareRender(&frame);
     EXPECT_TRUE(IsTransparentPass(entity)) << "alternative 1 has the glass";
@@ -132,6 +141,7 @@ TEST_F(ModelHelperTest, AMissingModelFailsWithItsError)
     entity.LoadXml(element.get(), &loading);
     entity.LoadResources(&loading);
     ASSERT_TRUE(Frames([&] { return entity.HaveResourcesFailed(); }));
+    EXPECT_EQ(entity.GetExtentsMin(), nullptr) << "no file, no bounding box";
     EXPECT_NE(Message(entity.GetResourceError()).find("models/none.nfobj"), std::string::npos);
     entity.UnloadResources(&loading);
 }

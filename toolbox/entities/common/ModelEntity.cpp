@@ -1,5 +1,7 @@
 #include "toolbox/entities/common/ModelEntity.h"
 
+#include "core/debug/Exception.h"
+#include "core/threads/CriticalSection.h"
 #include "io/XmlNode.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/EventTable.h"
@@ -10,6 +12,11 @@
 #include "toolbox/entities/common/ScreenDrawing.h"
 #include "toolbox/entities/common/SharedRenderSettings.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
+#include "toolbox/models/GeoModel.h"
+#include "toolbox/models/LoadObject.h"
+
+#include <map>
+#include <memory>
 
 namespace Toolbox::Entities::Common
 {
@@ -18,8 +25,41 @@ using Korvane::Graphical::ClientState;
 
 namespace
 {
+
 Base::Technical::EntityFactory<ModelEntity> factory(u"StaticModel");
+
+// The shared model keeps its file's data only until it is uploaded, so the bounding
+// boxes are read here, once per model file for the whole program.
+std::optional<std::array<float, 6>> ReadExtents(Korvane::Core::VirtualFileMan& files, const std::u16string& path)
+{
+    static Korvane::Threads::CriticalSection lock;
+    static std::map<std::u16string, std::optional<std::array<float, 6>>> known;
+    {
+        Korvane::Threads::Guard guard(lock);
+        if (auto found = known.find(path); found != known.end())
+            return found->second;
+    }
+    std::optional<std::array<float, 6>> result;
+    try
+    {
+        std::unique_ptr<Models::IObject> object = Models::LoadObject(files, path);
+        if (auto* geometry = dynamic_cast<Models::GeoModel*>(object.get()))
+        {
+            const Models::GeoModel::Extents& box = geometry->GetExtents();
+            result = std::array<float, 6>{box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
+        }
+    }
+    catch (Korvane::Debug::Exception* error)
+    {
+        // The model resource reports the same failure; here it only means no extents.
+        delete error;
+    }
+    Korvane::Threads::Guard guard(lock);
+    known.emplace(path, result);
+    return result;
 }
+
+} // namespace
 
 ModelEntity::ModelEntity()
 {
@@ -53,7 +93,10 @@ void ModelEntity::LoadResources(LoadingInterface* loading)
 {
     // Without a model path the entity draws nothing and counts as loaded.
     if (modelPath && !model && loading && loading->resourceMan)
+    {
         model = loading->resourceMan->GetRenderableModel(*modelPath, loading->backgroundLoad);
+        extents = ReadExtents(loading->resourceMan->GetFiles(), *modelPath);
+    }
 }
 
 void ModelEntity::SceneActivated()
@@ -114,12 +157,12 @@ bool ModelEntity::IsType(std::u16string_view typeName) const
 
 const float* ModelEntity::GetExtentsMin()
 {
-    return nullptr;
+    return extents ? extents->data() : nullptr;
 }
 
 const float* ModelEntity::GetExtentsMax()
 {
-    return nullptr;
+    return extents ? extents->data() + 3 : nullptr;
 }
 
 Korvane::Debug::Exception* ModelEntity::GetResourceError()

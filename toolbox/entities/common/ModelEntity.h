@@ -6,7 +6,9 @@
 
 #include "toolbox/entities/base/IEntity.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace Korvane::Debug
 {
@@ -40,8 +42,8 @@ public:
     bool HaveResourcesFailed() override;
     bool IsType(std::u16string_view typeName) const override;
 
-    // The bounding-box corners of the model; null while the model's extents are not
-    // known to this entity (the shared model keeps them only until it is uploaded).
+    // The bounding-box corners of the model (three floats each); null without a model
+    // or when its file could not be read.
     virtual const float* GetExtentsMin();
     virtual const float* GetExtentsMax();
     // The model's load error, or null.
@@ -59,6 +61,8 @@ private:
     Base::OptionalWString modelPath;
     std::int32_t alternative = 0;
     Base::RenderableModel* model = nullptr;
+    // Minimum x, y, z, then maximum x, y, z.
+    std::optional<std::array<float, 6>> extents;
 };
 
 } // namespace Toolbox::Entities::Common
