@@ -270,8 +270,14 @@ void World::ApplyGraphicsSettings()
         return;
     auto* graphical = dynamic_cast<Korvane::Core::Profiles::GraphicalExtension*>(
         profiles->FindExtension("Graphical"));
+    if (!graphical)
+        return;
+    // The settings menu may change the profile's values on another thread.
+    graphical->Lock();
+    std::int32_t level = graphical->textureQuality;
+    graphical->Unlock();
     TextureQuality quality;
-    if (!graphical || !LookUpTextureQuality(graphical->textureQuality, quality))
+    if (!LookUpTextureQuality(level, quality))
         return;
     resourceMan->SetTextureSize(quality.sizeBias, quality.minimumSize);
     resourceMan->SetTextureFilter(quality.filter, quality.filter, quality.anisotropy);
