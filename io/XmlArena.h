@@ -27,7 +27,7 @@ public:
     template <typename T> T* New()
     {
         static_assert(alignof(T) <= Alignment);
-        T* made = new (Allocate(sizeof(T))) T();
+        T* made = ::new (Allocate(sizeof(T))) T();
         made->inDocument = true;
         return made;
     }

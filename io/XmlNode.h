@@ -31,7 +31,9 @@ public:
 
     // Frees the memory of heap nodes only; a document's nodes go with the document.
     static void operator delete(XmlNode* node, std::destroying_delete_t);
-    // For a heap node whose construction failed.
+    // Heap nodes come from the global heap; operator delete(void*) is for a heap node
+    // whose construction failed.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void* memory) { ::operator delete(memory); }
     // Deletes a node and every sibling that follows it.
     static void DeleteList(XmlNode* first);
