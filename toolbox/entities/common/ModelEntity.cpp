@@ -1,7 +1,6 @@
 #include "toolbox/entities/common/ModelEntity.h"
 
 #include "core/debug/Exception.h"
-#include "core/threads/CriticalSection.h"
 #include "io/XmlNode.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/EventTable.h"
@@ -15,7 +14,6 @@
 #include "toolbox/models/GeoModel.h"
 #include "toolbox/models/LoadObject.h"
 
-#include <map>
 #include <memory>
 
 namespace Toolbox::Entities::Common
@@ -28,25 +26,17 @@ namespace
 
 Base::Technical::EntityFactory<ModelEntity> factory(u"StaticModel");
 
-// The shared model keeps its file's data only until it is uploaded, so the bounding
-// boxes are read here, once per model file for the whole program.
+// The shared model keeps its file's data only until it is uploaded, so the entity reads
+// the bounding box from the file itself while its scene loads.
 std::optional<std::array<float, 6>> ReadExtents(Korvane::Core::VirtualFileMan& files, const std::u16string& path)
 {
-    static Korvane::Threads::CriticalSection lock;
-    static std::map<std::u16string, std::optional<std::array<float, 6>>> known;
-    {
-        Korvane::Threads::Guard guard(lock);
-        if (auto found = known.find(path); found != known.end())
-            return found->second;
-    }
-    std::optional<std::array<float, 6>> result;
     try
     {
         std::unique_ptr<Models::IObject> object = Models::LoadObject(files, path);
         if (auto* geometry = dynamic_cast<Models::GeoModel*>(object.get()))
         {
             const Models::GeoModel::Extents& box = geometry->GetExtents();
-            result = std::array<float, 6>{box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
+            return std::array<float, 6>{box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
         }
     }
     catch (Korvane::Debug::Exception* error)
@@ -54,9 +44,7 @@ std::optional<std::array<float, 6>> ReadExtents(Korvane::Core::VirtualFileMan& f
         // The model resource reports the same failure; here it only means no extents.
         delete error;
     }
-    Korvane::Threads::Guard guard(lock);
-    known.emplace(path, result);
-    return result;
+    return std::nullopt;
 }
 
 } // namespace
