@@ -10,11 +10,83 @@ namespace Corvel::Viewer
 
 const char* ViewerOptions::Usage()
 {
-    return "usage: nfview SCENE [--shot FILE] [--frames N]\n"
+    return "usage: nfview --help\n"
+           "       nfview SCENE [--shot FILE] [--frames N] [--step SECONDS] [--viewpoint NAME]\n"
+           "                     [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...\n"
            "  SCENE        a scene file below the working folder (e.g. ./data/scenes/kitchen.xml)\n"
            "  --shot FILE  draw N frames of the scene, write the picture to FILE (PNG) and exit\n"
-           "  --frames N   frames drawn before the picture (default 30)\n";
+           "  --frames N   frames drawn before the picture (default 30); with animations the\n"
+           "               count starts once they have loaded\n"
+           "  --step SECONDS\n"
+           "               every frame lasts exactly SECONDS (a picture N frames in then shows\n"
+           "               the animations N x SECONDS into playing)\n"
+           "  --viewpoint NAME\n"
+           "               look through the scene's viewpoint entity NAME\n"
+           "  --animation ENTITY=PATH\n"
+           "               the animated entity ENTITY plays the animation PATH (an .nfobj),\n"
+           "               replacing its tracks at once\n"
+           "  --blend ENTITY=PATH[@WEIGHT]\n"
+           "               ENTITY also plays PATH with WEIGHT (0 to 1, default 0.5); the tracks\n"
+           "               it already plays share the rest, so --animation E=A --blend E=B\n"
+           "               shows A and B half and half\n";
 }
+
+namespace
+{
+
+bool ParseNumber(std::string_view text, float& number)
+{
+    auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return status == std::errc() && end == text.data() + text.size();
+}
+
+std::string WithFolderPrefix(std::string_view path)
+{
+    // The file manager takes paths relative to the working folder, written "./...".
+    std::string prefixed(path);
+    if (!prefixed.starts_with("./"))
+        prefixed = "./" + prefixed;
+    return prefixed;
+}
+
+// "ENTITY=PATH" or, for a blend, "ENTITY=PATH@WEIGHT".
+bool ParseAnimation(std::string_view option, std::string_view value, bool blend,
+                    ViewerOptions::AnimationChoice& choice, std::string& error)
+{
+    std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == value.size())
+    {
+        error = std::string(option) + " needs ENTITY=PATH, not \"" + std::string(value) + "\"";
+        return false;
+    }
+    std::string_view path = value.substr(equals + 1);
+    if (blend)
+    {
+        float weight = 0.5f;
+        std::size_t at = path.rfind('@');
+        if (at != std::string_view::npos)
+        {
+            if (!ParseNumber(path.substr(at + 1), weight) || !(weight > 0 && weight <= 1))
+            {
+                error = "--blend needs a weight above 0 and at most 1, not \"" + std::string(path.substr(at + 1)) +
+                        "\"";
+                return false;
+            }
+            path = path.substr(0, at);
+        }
+        if (path.empty())
+        {
+            error = "--blend needs ENTITY=PATH, not \"" + std::string(value) + "\"";
+            return false;
+        }
+        choice.weight = weight;
+    }
+    choice.entity = Korvane::Strings::FromUtf8(std::string(value.substr(0, equals)));
+    choice.path = Korvane::Strings::FromUtf8(WithFolderPrefix(path));
+    return true;
+}
+
+} // namespace
 
 std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char* const* arguments, std::string& error)
 {
@@ -23,7 +95,13 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
     for (int index = 1; index < argumentCount; ++index)
     {
         std::string_view argument = arguments[index];
-        if (argument == "--shot" || argument == "--frames")
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+            return options;
+        }
+        if (argument == "--shot" || argument == "--frames" || argument == "--step" || argument == "--viewpoint" ||
+            argument == "--animation" || argument == "--blend")
         {
             if (index + 1 >= argumentCount)
             {
@@ -34,6 +112,30 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             if (argument == "--shot")
             {
                 options.shot = std::string(value);
+                continue;
+            }
+            if (argument == "--viewpoint")
+            {
+                options.viewpoint = Korvane::Strings::FromUtf8(std::string(value));
+                continue;
+            }
+            if (argument == "--animation" || argument == "--blend")
+            {
+                AnimationChoice choice;
+                if (!ParseAnimation(argument, value, argument == "--blend", choice, error))
+                    return std::nullopt;
+                options.animations.push_back(std::move(choice));
+                continue;
+            }
+            if (argument == "--step")
+            {
+                float step = 0;
+                if (!ParseNumber(value, step) || !(step >= 0 && step <= 10))
+                {
+                    error = "--step needs seconds from 0 to 10, not \"" + std::string(value) + "\"";
+                    return std::nullopt;
+                }
+                options.step = step;
                 continue;
             }
             std::int32_t frames = 0;
@@ -51,11 +153,7 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             error = "unexpected argument \"" + std::string(argument) + "\"";
             return std::nullopt;
         }
-        std::string path(argument);
-        // The file manager takes paths relative to the working folder, written "./...".
-        if (!path.starts_with("./"))
-            path = "./" + path;
-        options.scene = Korvane::Strings::FromUtf8(path);
+        options.scene = Korvane::Strings::FromUtf8(WithFolderPrefix(argument));
         haveScene = true;
     }
     if (!haveScene)

@@ -1,9 +1,11 @@
 #pragma once
-// The viewer's command line: nfview SCENE [--shot FILE] [--frames N].
+// The viewer's command line: nfview SCENE [--shot FILE] [--frames N] [--step SECONDS]
+// [--viewpoint NAME] [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Corvel::Viewer
 {
@@ -19,6 +21,26 @@ struct ViewerOptions
     std::optional<std::string> shot;
     // Frames drawn with the scene before the picture is taken.
     std::int32_t frames = DefaultFrames;
+    // Every frame lasts exactly this many seconds (animations, fades); none: the real
+    // time between frames.
+    std::optional<float> step;
+    // The scene's viewpoint looked through, by entity name; none: the scene's own choice.
+    std::optional<std::u16string> viewpoint;
+
+    // An animation played on an animated entity of the scene once it is shown, in the
+    // order given on the command line.
+    struct AnimationChoice
+    {
+        std::u16string entity;
+        std::u16string path; // "./..." as the scene's own paths
+        // None: the animation replaces the entity's tracks at once ("SetAnimation" with
+        // no fade). A weight: it joins them with that weight and the tracks already
+        // playing share the rest.
+        std::optional<float> weight;
+    };
+    std::vector<AnimationChoice> animations;
+    // "--help" or "-h": the usage is printed and nothing is shown.
+    bool help = false;
 
     // Reads the arguments; on a usage error returns nothing and sets `error`.
     static std::optional<ViewerOptions> Parse(int argumentCount, const char* const* arguments, std::string& error);

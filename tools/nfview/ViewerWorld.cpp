@@ -32,11 +32,32 @@ void ViewerWorld::RenderScene(FrameInfo* frameInfo)
         if (!activeScene->GetDefaultViewpoint())
             activeScene->AddEntity(new Toolbox::Entities::Common::DollyCam());
     }
+    if (!playback.IsApplied() && activeScene)
+        playback.Apply(*activeScene, *GetResourceMan());
+    // Decided before the scene's update: a frame counts when its poses were mixed with
+    // every asked-for animation loaded.
+    frameCounts = playback.IsReady();
     World::RenderScene(frameInfo);
+}
+
+void ViewerWorld::ComputeFrameTime(FrameInfo* frameInfo)
+{
+    World::ComputeFrameTime(frameInfo);
+    if (options.step)
+        frameInfo->frameTime = *options.step;
+}
+
+void ViewerWorld::UpdateExit(FrameInfo* frameInfo)
+{
+    if (IsExiting())
+        playback.Release();
+    World::UpdateExit(frameInfo);
 }
 
 void ViewerWorld::AfterRenderScene(FrameInfo*)
 {
+    if (!frameCounts)
+        return;
     ++sceneFrames;
     if (options.shot && !shotTaken && sceneFrames >= options.frames)
     {

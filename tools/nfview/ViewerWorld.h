@@ -1,8 +1,11 @@
 #pragma once
 // The viewer's world: the engine's world with one scene, a dolly camera when the scene
 // brings no viewpoint, and, when asked for, a picture of the window after a number of
-// drawn frames, after which it asks the program to close.
+// drawn frames, after which it asks the program to close. The command line's viewpoint
+// and animations are applied in the scene's first frame; with animations, the frames
+// before the picture are counted from the first frame drawn with them all loaded.
 
+#include "tools/nfview/ScenePlayback.h"
 #include "tools/nfview/ViewerOptions.h"
 #include "toolbox/entities/base/World.h"
 
@@ -22,11 +25,18 @@ public:
 protected:
     void RenderScene(FrameInfo* frameInfo) override;
     void AfterRenderScene(FrameInfo* frameInfo) override;
+    // With --step, a fixed frame time.
+    void ComputeFrameTime(FrameInfo* frameInfo) override;
+    // Lets go of the animations still loading before the world waits for its resources.
+    void UpdateExit(FrameInfo* frameInfo) override;
 
 private:
     void TakeShot();
 
     ViewerOptions options;
+    ScenePlayback playback{options};
+    // Whether the frame being drawn counts towards the picture's frames.
+    bool frameCounts = false;
     bool cameraChecked = false;
     bool shotTaken = false;
     std::int32_t sceneFrames = 0;

@@ -40,6 +40,11 @@ int main(int argumentCount, char** arguments)
         std::fprintf(stderr, "nfview: %s\n%s", error.c_str(), Corvel::Viewer::ViewerOptions::Usage());
         return 2;
     }
+    if (options->help)
+    {
+        std::fputs(Corvel::Viewer::ViewerOptions::Usage(), stdout);
+        return 0;
+    }
 
     int status = 0;
     if (options->shot)
