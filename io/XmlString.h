@@ -35,13 +35,6 @@ public:
     XmlString(const XmlString&) = delete;
     XmlString& operator=(const XmlString&) = delete;
 
-    // A string borrowing `length` units at `characters`, which must outlive it.
-    void Borrow(const char16_t* characters, std::size_t length)
-    {
-        Release();
-        pointer.store(reinterpret_cast<std::uintptr_t>(characters), std::memory_order_relaxed);
-        borrowedLength = std::uint32_t(length);
-    }
     // Replaces the characters with an owned copy of `text` (which may be this string's own).
     void Assign(std::u16string_view text)
     {
@@ -153,7 +146,8 @@ private:
 
     static constexpr std::uintptr_t OwnedTag = 1;
 
-    // Borrow for a string that holds nothing yet (the parser's fresh nodes).
+    // Makes a string that holds nothing yet (a fresh node's) borrow `length` units at
+    // `characters`, which must outlive it.
     void BorrowFresh(const char16_t* characters, std::size_t length)
     {
         pointer.store(reinterpret_cast<std::uintptr_t>(characters), std::memory_order_relaxed);
