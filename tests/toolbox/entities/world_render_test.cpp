@@ -13,6 +13,7 @@
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/Texture.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/common/SoundGroups.h"
 
 #include <chrono>
 #include <cmath>
@@ -215,6 +216,35 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
     EXPECT_EQ(environment.RenderInterfaceCount(), 0u);
     EXPECT_EQ(environment.GetWorld(), nullptr);
     environment.DrawFrame(); // with nothing registered: no use of the deleted world
+}
+
+TEST_F(WorldPicture, TheWorldsSoundGroupsAreReadAtStartComputedEveryFrameAndDroppedAtExit)
+{
+    using Common::SoundGroups;
+    WriteScene("data/settings/WorldSoundGroups.xml",
+               "<Scene><Entities><Entity type=\"SoundGroups\" id=\"SoundGroups\"><SoundGroups>"
+               "<Group name=\"Master\" gain=\"0.5\" pitch=\"1\" priority=\"1\" masters=\"[main]\"/>"
+               "<Group name=\"Voice\" gain=\"0.8\" pitch=\"1\" priority=\"4\" masters=\"Master\"/>"
+               "</SoundGroups></Entity></Entities></Scene>");
+    Toolbox::Core::Environment environment;
+    environment.MakeCurrent();
+    world->Initialise();
+    SoundGroups* groups = SoundGroups::GetWorldGroups(world.get());
+    ASSERT_NE(groups, nullptr);
+    const SoundGroups::Group* voice = nullptr;
+    for (const auto& group : groups->GetGroups())
+        if (group->GetName() && *group->GetName() == u"Voice")
+            voice = group.get();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            DrawWorldFrame();
+            return world->GetResourceMan()->AreDefaultsLoaded();
+        }));
+    EXPECT_NEAR(voice->GetGain(), 0.4f, 1e-6f) << "own gain times its master's";
+    world->Deinitialise();
+    EXPECT_EQ(SoundGroups::GetWorldGroups(world.get()), nullptr);
 }
 
 TEST_F(WorldPicture, AResourceThatFailedWhileLoadingEndsTheFrameEveryTime)

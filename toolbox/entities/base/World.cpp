@@ -26,8 +26,10 @@
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/UnloadSceneTask.h"
+#include "toolbox/entities/common/SoundGroups.h"
 #include "toolbox/entities/interfaces/ControlInput.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
+#include "toolbox/entities/interfaces/LoadingInterface.h"
 #include "toolbox/graphical/StreamingVertexBuffer.h"
 
 #include <algorithm>
@@ -138,6 +140,7 @@ void World::CreateSubsystems()
     CreateResourceMan();
     resourceMan->Initialise();
     ApplyGraphicsSettings();
+    ReadWorldSoundGroups();
 
     cursorNode = std::make_unique<Korvane::Input::Cursor::SingleAdditiveMemory>();
     singleValueNode = std::make_unique<Korvane::Input::Cursor::SingleMemory>();
@@ -160,6 +163,15 @@ void World::CreateSubsystems()
     if (Korvane::Graphical::GraphicalManager* graphics = Graphics())
         graphics->DeviceReady().Subscribe(&deviceListener);
     AfterCreateSubsystems();
+}
+
+void World::ReadWorldSoundGroups()
+{
+    if (!files)
+        return;
+    Interfaces::LoadingInterface loading(nullptr, this, resourceMan.get(), false);
+    worldSoundGroups = Common::SoundGroups::ReadWorldGroups(*files, SoundGroupsFile, &loading);
+    Common::SoundGroups::SetWorldGroups(this, worldSoundGroups.get());
 }
 
 void World::WaitForMenus()
@@ -222,6 +234,9 @@ void World::DeinitialiseInternal()
         renderingRegistered = false;
     }
     deviceListener.Disconnect(nullptr);
+    // Every scene is unloaded by now; the groups hold no resources of their own.
+    Common::SoundGroups::SetWorldGroups(this, nullptr);
+    worldSoundGroups.reset();
     if (!resourceMan)
         return;
     std::int32_t left = resourceMan->GetResourceCount();
@@ -536,6 +551,9 @@ void World::PrepareFrame(FrameInfo* frameInfo)
     UpdatePause(frameInfo);
     UpdateFade(frameInfo);
     frameInfo->resourceMan = resourceMan.get();
+    // The world's groups are computed before any scene's sounds read them.
+    if (worldSoundGroups)
+        worldSoundGroups->ScheduledUpdate(frameInfo);
     UpdateControlHandler(frameInfo);
 }
 

@@ -72,6 +72,11 @@ class IViewpoint;
 class ISteeredViewpoint;
 } // namespace Toolbox::Entities::Interfaces
 
+namespace Toolbox::Entities::Common
+{
+class SoundGroups;
+}
+
 namespace Toolbox::Entities::Base
 {
 
@@ -132,6 +137,8 @@ public:
     virtual void CreateOverlay();
     virtual void CreatePauseMenu();
     virtual void CreateSubsystems();
+    // Reads SoundGroupsFile into the world's groups and registers them.
+    void ReadWorldSoundGroups();
     virtual void BeforeInitialise() {}      // 5
     virtual void AfterCreateSubsystems() {} // 6
     virtual void WaitForMenus();
@@ -326,6 +333,9 @@ protected:
     std::vector<IDebugElement*> debugElements;
 
     std::unique_ptr<ResourceMan> resourceMan;
+    // The world's own sound groups (SoundGroupsFile), which master lists fall back on;
+    // none when the file does not exist.
+    std::unique_ptr<Common::SoundGroups> worldSoundGroups;
     LoadingOverlayValues overlayValues;
     Rendering rendering{*this};
     bool renderingRegistered = false;
