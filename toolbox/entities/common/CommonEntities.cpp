@@ -1,5 +1,6 @@
 #include "toolbox/entities/common/CommonEntities.h"
 
+#include "toolbox/entities/common/AnimatedEntity.h"
 #include "toolbox/entities/common/Director.h"
 #include "toolbox/entities/common/DollyCam.h"
 #include "toolbox/entities/common/Event.h"
@@ -9,6 +10,9 @@
 #include "toolbox/entities/common/ModelEntity.h"
 #include "toolbox/entities/common/Noise.h"
 #include "toolbox/entities/common/SkyboxRef.h"
+#include "toolbox/entities/common/SoundEntity.h"
+#include "toolbox/entities/common/SoundEntitySequenced.h"
+#include "toolbox/entities/common/SoundGroups.h"
 #include "toolbox/entities/common/Viewpoint.h"
 #include "toolbox/entities/common/Vignetting.h"
 
@@ -23,7 +27,9 @@ std::vector<const std::type_info*> Link()
     // virtual function), so naming it keeps that file, and its factory, in the program.
     return {&typeid(Viewpoint), &typeid(DollyCam),  &typeid(Director),  &typeid(Fader),
             &typeid(Noise),     &typeid(Vignetting), &typeid(Glare),    &typeid(SkyboxRef),
-            &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity)};
+            &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity),
+            &typeid(AnimatedEntity), &typeid(SoundEntity), &typeid(SoundEntitySequenced),
+            &typeid(SoundGroups)};
 }
 
 } // namespace Toolbox::Entities::Common::CommonEntities

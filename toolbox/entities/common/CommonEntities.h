@@ -10,7 +10,8 @@
 namespace Toolbox::Entities::Common::CommonEntities
 {
 
-// The classes of the cameras, screen effects, event, model and helper entities.
+// The classes of the cameras, screen effects, event, model, helper, animated and sound
+// entities.
 std::vector<const std::type_info*> Link();
 
 } // namespace Toolbox::Entities::Common::CommonEntities
