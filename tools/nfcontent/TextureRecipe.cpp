@@ -423,7 +423,8 @@ std::string TextureRecipe::Info(const Recipe& recipe)
 {
     for (const Statement& s : recipe.statements)
         if (s.keyword == "info")
-            return "<Info>\n  <Scaling SizeBonus=\"" + std::to_string(s.Integer("sizebonus", 0)) +
+            // The engine's XML reader wants the declaration first.
+            return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Info>\n  <Scaling SizeBonus=\"" + std::to_string(s.Integer("sizebonus", 0)) +
                    "\" MipMaps=\"" + std::to_string(s.Integer("mipmaps", -1)) + "\"/>\n</Info>\n";
     return {};
 }

@@ -135,8 +135,9 @@ TEST_F(ContentTextures, VariantsPaintTheirOwnLinesAndShareTheRest)
     EXPECT_NEAR(outputs[0].canvas.At(3, 3)[2], 128.0f / 255, 1e-4f);
     EXPECT_NEAR(outputs[1].canvas.At(3, 3)[2], 128.0f / 255 * 128.0f / 255, 1e-4f);
     EXPECT_EQ(TextureRecipe::Format(recipe), "tga");
-    EXPECT_EQ(TextureRecipe::Info(recipe),
-              "<Info>\n  <Scaling SizeBonus=\"-1\" MipMaps=\"3\"/>\n</Info>\n");
+    // A side file the engine's XML reader takes: the declaration comes first.
+    EXPECT_EQ(TextureRecipe::Info(recipe), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                           "<Info>\n  <Scaling SizeBonus=\"-1\" MipMaps=\"3\"/>\n</Info>\n");
     EXPECT_THROW(
         TextureRecipe::Paint(Recipe::Parse("texture\nEvening: fill\n", "x"), "X", DEJAVU_FOLDER),
         RecipeError);
