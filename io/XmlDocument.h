@@ -42,7 +42,17 @@ public:
     void Load(IFile& file);
     void Save(TextWriter& writer) const;
 
+    // The first node of the top level, which may be a comment or a text run.
     XmlNode* GetRoot() const { return root; }
+    // The first element of the top level: what readers of a file's content want, so that
+    // a comment before it is not taken for the content.
+    XmlNode* GetRootElement() const
+    {
+        XmlNode* node = root;
+        while (node && node->GetTextView())
+            node = node->GetNext();
+        return node;
+    }
     XmlAttribute* GetDeclaration() const { return declaration; }
     const std::u16string& GetPath() const { return path; }
 

@@ -89,7 +89,7 @@ void Profile::Init(KeyValues& profilesSettings)
 
     if (hasCommon)
         if (auto document = ReadDocument(PathOf(CommonFile)))
-            if (const IO::XmlNode* settings = document->GetRoot()->Find(u"Settings"))
+            if (const IO::XmlNode* settings = document->GetRootElement()->Find(u"Settings"))
             {
                 commonSettings = std::make_unique<KeyValues>("common");
                 IO::ReadTypedXml(*settings, *commonSettings);
@@ -125,7 +125,7 @@ void Profile::Select(std::u16string_view name)
         if (auto document = ReadDocument(path))
         {
             fileName = name;
-            const IO::XmlNode* root = document->GetRoot();
+            const IO::XmlNode* root = document->GetRootElement();
             if (const IO::XmlNode* settingsElement = root->Find(u"Settings"))
             {
                 auto settings = IO::FromTypedXml(*settingsElement);
@@ -226,7 +226,7 @@ std::unique_ptr<IO::XmlDocument> Profile::ReadDocument(const std::u16string& pat
     {
         auto file = files.Open(path, IO::OpenFlags::Read);
         auto document = std::make_unique<IO::XmlDocument>(*file);
-        if (!document->GetRoot())
+        if (!document->GetRootElement())
             throw new Debug::Exception(u"The file holds no XML element.");
         return document;
     }

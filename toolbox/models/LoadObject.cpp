@@ -65,18 +65,18 @@ std::unique_ptr<IObject> Load(Korvane::Core::VirtualFileMan& files, std::u16stri
     std::unique_ptr<IObject> created;
     try
     {
-        if (!document.GetRoot())
+        if (!document.GetRootElement())
             throw new Exception(u"The header has no root element.");
         if (!target)
         {
-            created = CreateByType(*document.GetRoot());
+            created = CreateByType(*document.GetRootElement());
             target = created.get();
         }
         if (target)
         {
-            if (const Korvane::IO::XmlNode* meta = document.GetRoot()->Find(u"Meta"))
+            if (const Korvane::IO::XmlNode* meta = document.GetRootElement()->Find(u"Meta"))
                 target->SetName(HeaderValues::Text(*meta, u"Name"));
-            target->Read(*document.GetRoot(), data);
+            target->Read(*document.GetRootElement(), data);
         }
     }
     catch (Exception* cause)

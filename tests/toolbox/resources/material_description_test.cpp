@@ -53,6 +53,18 @@ TEST_F(MaterialDescriptionTest, OwnFileAndImportsCombineWithOwnFileWinning)
     EXPECT_EQ(description.destinationBlend, BlendFactor::One); // "additive" from the first import
 }
 
+TEST_F(MaterialDescriptionTest, CommentsBeforeTheRootElementAreNotTheMaterial)
+{
+    WriteMaterial("lamp.nfmat", "<!-- the shade -->\n<M><Import><File path=\"glow\"/></Import>"
+                                "<Textures albedo=\"shade.png\"/></M>");
+    WriteMaterial("glow.nfmat", "<!-- shared by lights -->\n<M><Shading mode=\"additive\"/></M>");
+    auto root = MaterialDescription::Read(files, u"lamp");
+    const IO::XmlNode* shading = root->Find(u"Shading");
+    ASSERT_NE(shading, nullptr) << "the import is merged";
+    EXPECT_EQ(Utf8(*shading->GetAttribute(u"mode")), "additive");
+    EXPECT_EQ(Utf8(MaterialDescription::Interpret(*root, u"lamp").albedo), "shade.png");
+}
+
 TEST_F(MaterialDescriptionTest, ImportCyclesEnd)
 {
     WriteMaterial(

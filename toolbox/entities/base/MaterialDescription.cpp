@@ -57,7 +57,7 @@ std::unique_ptr<XmlNode> MaterialDescription::Read(Korvane::Core::VirtualFileMan
                                 std::u16string(path) + u"\u00BB.");
         auto handle = files.Open(file, Korvane::IO::OpenFlags::Read);
         Korvane::IO::XmlDocument document(*handle);
-        XmlNode* fileRoot = document.GetRoot();
+        XmlNode* fileRoot = document.GetRootElement();
         if (!fileRoot)
             continue;
         if (const XmlNode* imports = fileRoot->Find(u"Import"))

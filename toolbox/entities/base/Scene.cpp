@@ -141,9 +141,7 @@ void Scene::LoadSteps(bool activeAtStart)
         std::unique_ptr<Korvane::IO::IFile> file = files->Open(path, Korvane::IO::OpenFlags::Read);
         document = std::make_unique<Korvane::IO::XmlDocument>(*file);
     }
-    const XmlNode* root = document->GetRoot();
-    while (root && root->GetText())
-        root = root->GetNext();
+    const XmlNode* root = document->GetRootElement();
     if (!root || root->GetName() != u"Scene")
         throw new Exception(u"Has no root scene: \u00AB" + path + u"\u00BB");
 

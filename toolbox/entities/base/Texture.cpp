@@ -75,7 +75,7 @@ void Texture::ReadSettings()
         return;
     auto file = files.Open(infoPath, Korvane::IO::OpenFlags::Read);
     Korvane::IO::XmlDocument document(*file);
-    const Korvane::IO::XmlNode* root = document.GetRoot();
+    const Korvane::IO::XmlNode* root = document.GetRootElement();
     const Korvane::IO::XmlNode* scaling = root ? root->Find(u"Scaling") : nullptr;
     if (!scaling)
         return;

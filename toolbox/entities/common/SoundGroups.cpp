@@ -267,9 +267,7 @@ std::unique_ptr<SoundGroups> SoundGroups::ReadWorldGroups(Korvane::Core::Virtual
         std::unique_ptr<Korvane::IO::IFile> file = files.Open(path, Korvane::IO::OpenFlags::Read);
         document = std::make_unique<Korvane::IO::XmlDocument>(*file);
     }
-    XmlNode* root = document->GetRoot();
-    while (root && root->GetText())
-        root = root->GetNext();
+    XmlNode* root = document->GetRootElement();
     for (XmlNode* element =
              FindChild(root, u"Entities") ? FindChild(root, u"Entities")->GetFirstChild() : nullptr;
          element; element = element->GetNext())
