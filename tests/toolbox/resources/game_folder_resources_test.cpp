@@ -5,6 +5,7 @@
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
 #include "tests/toolbox/resources/ResourceTestSupport.h"
+#include "tests/tools/nfcontent/GameFolderFiles.h"
 #include "toolbox/entities/base/Animation.h"
 #include "toolbox/entities/base/Helpers.h"
 #include "toolbox/entities/base/Material.h"
@@ -20,11 +21,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
-#include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,9 @@ protected:
         fs::current_path(game);
     }
 
-    // "./data/..." paths of the files with one of the extensions.
     static std::vector<std::string> Files(std::initializer_list<const char*> extensions)
     {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator("data"))
-            for (const char* extension : extensions)
-                if (entry.is_regular_file() && entry.path().extension() == extension)
-                    found.push_back("./" + entry.path().generic_string());
-        std::sort(found.begin(), found.end());
-        return found;
+        return Corvelle::Tests::GameFolderFiles(extensions);
     }
 
     // Waits until every resource has loaded or failed, reports each failure by path, and
@@ -67,8 +61,10 @@ protected:
         ASSERT_TRUE(Frames(
             [&]
             {
-                return std::all_of(held.begin(), held.end(), [](const auto& entry)
-                                   { return entry.second->IsLoaded() || entry.second->HasFailed(); });
+                return std::all_of(held.begin(), held.end(),
+                                   [](const auto& entry) {
+                                       return entry.second->IsLoaded() || entry.second->HasFailed();
+                                   });
             }));
         for (const auto& [path, resource] : held)
             EXPECT_TRUE(resource->IsLoaded()) << path << ": " << Message(resource->GetError());
@@ -90,7 +86,8 @@ TEST_F(GameFolderResources, EveryMaterialAndTextureLoads)
     {
         std::ifstream in(path);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator match(text.begin(), text.end(), import), end; match != end; ++match)
+        for (std::sregex_iterator match(text.begin(), text.end(), import), end; match != end;
+             ++match)
             bases.insert(fs::path(path).parent_path().generic_string() + "/" + (*match)[1].str());
     }
     ASSERT_FALSE(bases.empty()) << "the kitchen's materials share transparent and additive bases";

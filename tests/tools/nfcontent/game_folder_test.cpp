@@ -10,6 +10,7 @@
 #include "io/VirtualFileMan.h"
 #include "io/XmlDocument.h"
 #include "io/XmlNode.h"
+#include "tests/tools/nfcontent/GameFolderFiles.h"
 #include "toolbox/entities/base/Images.h"
 #include "toolbox/entities/base/MaterialDescription.h"
 #include "toolbox/models/Animation.h"
@@ -44,16 +45,9 @@ protected:
     }
     void TearDown() override { fs::current_path(previous); }
 
-    // "./data/..." paths of the files with one of the extensions.
     static std::vector<std::string> Files(std::initializer_list<const char*> extensions)
     {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator("data"))
-            for (const char* extension : extensions)
-                if (entry.is_regular_file() && entry.path().extension() == extension)
-                    found.push_back("./" + entry.path().generic_string());
-        std::sort(found.begin(), found.end());
-        return found;
+        return Corvelle::Tests::GameFolderFiles(extensions);
     }
 
     // Runs `check`; an engine exception becomes a test failure naming the file.
