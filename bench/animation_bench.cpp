@@ -234,16 +234,26 @@ void MixThreeTracks20Bones(benchmark::State& state)
 }
 BENCHMARK(MixThreeTracks20Bones)->Unit(benchmark::kMicrosecond);
 
-void Skin5000Vertices(benchmark::State& state)
+// The character both skinning benchmarks draw; a failed setup or load marks the benchmark
+// skipped and gives null.
+Base::RiggedModelRef* CharacterOrSkip(benchmark::State& state, Setup& setup)
 {
-    Setup& setup = Shared();
     std::string error = setup.error;
     Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
     if (!error.empty())
     {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
+    return character;
+}
+
+void Skin5000Vertices(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    Base::RiggedModelRef* character = CharacterOrSkip(state, setup);
+    if (character == nullptr)
+        return;
     auto mixer = MakeMixer(setup);
     double start = ThreadSeconds();
     for (auto _ : state)
@@ -257,13 +267,9 @@ BENCHMARK(Skin5000Vertices)->Unit(benchmark::kMicrosecond);
 void CharacterFrame(benchmark::State& state)
 {
     Setup& setup = Shared();
-    std::string error = setup.error;
-    Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
-    if (!error.empty())
-    {
-        state.SkipWithError(error.c_str());
+    Base::RiggedModelRef* character = CharacterOrSkip(state, setup);
+    if (character == nullptr)
         return;
-    }
     auto mixer = MakeMixer(setup);
     double start = ThreadSeconds();
     for (auto _ : state)
