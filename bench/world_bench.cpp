@@ -128,14 +128,26 @@ std::unique_ptr<Scene> BuildScene(Base::World& world)
     return scene;
 }
 
-void SceneFrame(benchmark::State& state)
+// The populated scene in its own folder, with the 60 Hz frame the scene benchmarks step it by.
+struct SceneRun
 {
     Folder folder;
-    Base::World world(folder.files.get());
+    Base::World world{folder.files.get()};
     std::unique_ptr<Scene> scene = BuildScene(world);
     Interfaces::FrameInfo frame;
-    frame.world = &world;
-    frame.frameTime = 1.0f / 60.0f;
+
+    SceneRun()
+    {
+        frame.world = &world;
+        frame.frameTime = 1.0f / 60.0f;
+    }
+};
+
+void SceneFrame(benchmark::State& state)
+{
+    SceneRun run;
+    std::unique_ptr<Scene>& scene = run.scene;
+    Interfaces::FrameInfo& frame = run.frame;
     frame.frameTimeMs = 16;
     for (auto _ : state)
     {
@@ -152,13 +164,9 @@ BENCHMARK(SceneFrame)->Unit(benchmark::kMicrosecond);
 
 void ScenePasses(benchmark::State& state)
 {
-    Folder folder;
-    Base::World world(folder.files.get());
-    std::unique_ptr<Scene> scene = BuildScene(world);
-    Interfaces::FrameInfo frame;
-    frame.world = &world;
-    frame.frameTime = 1.0f / 60.0f;
-    scene->Update(&frame);
+    SceneRun run;
+    std::unique_ptr<Scene>& scene = run.scene;
+    scene->Update(&run.frame);
     for (auto _ : state)
     {
         Base::RenderContext context;
