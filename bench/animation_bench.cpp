@@ -234,51 +234,44 @@ void MixThreeTracks20Bones(benchmark::State& state)
 }
 BENCHMARK(MixThreeTracks20Bones)->Unit(benchmark::kMicrosecond);
 
-// The character both skinning benchmarks draw; a failed setup or load marks the benchmark
-// skipped and gives null.
-Base::RiggedModelRef* CharacterOrSkip(benchmark::State& state, Setup& setup)
+// Runs `frame` (character, mixer) in the benchmark loop on the shared character and a
+// fresh mixer, and reports the cost per character; a failed setup or load marks the
+// benchmark skipped and gives false.
+template <typename Frame> bool RunCharacter(benchmark::State& state, Frame frame)
 {
+    Setup& setup = Shared();
     std::string error = setup.error;
     Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
     if (!error.empty())
     {
         state.SkipWithError(error.c_str());
-        return nullptr;
+        return false;
     }
-    return character;
+    auto mixer = MakeMixer(setup);
+    double start = ThreadSeconds();
+    for (auto _ : state)
+        frame(*character, *mixer);
+    ReportPerCharacter(state, ThreadSeconds() - start);
+    character->Release();
+    return true;
 }
 
 void Skin5000Vertices(benchmark::State& state)
 {
-    Setup& setup = Shared();
-    Base::RiggedModelRef* character = CharacterOrSkip(state, setup);
-    if (character == nullptr)
-        return;
-    auto mixer = MakeMixer(setup);
-    double start = ThreadSeconds();
-    for (auto _ : state)
-        character->Skin(*mixer);
-    ReportPerCharacter(state, ThreadSeconds() - start);
-    state.counters["vertices"] = 5041;
-    character->Release();
+    if (RunCharacter(state, [](Base::RiggedModelRef& character, AnimationMixer& mixer)
+                     { character.Skin(mixer); }))
+        state.counters["vertices"] = 5041;
 }
 BENCHMARK(Skin5000Vertices)->Unit(benchmark::kMicrosecond);
 
 void CharacterFrame(benchmark::State& state)
 {
-    Setup& setup = Shared();
-    Base::RiggedModelRef* character = CharacterOrSkip(state, setup);
-    if (character == nullptr)
-        return;
-    auto mixer = MakeMixer(setup);
-    double start = ThreadSeconds();
-    for (auto _ : state)
-    {
-        mixer->Update(FrameSeconds);
-        character->Skin(*mixer);
-    }
-    ReportPerCharacter(state, ThreadSeconds() - start);
-    character->Release();
+    RunCharacter(state,
+                 [](Base::RiggedModelRef& character, AnimationMixer& mixer)
+                 {
+                     mixer.Update(FrameSeconds);
+                     character.Skin(mixer);
+                 });
 }
 BENCHMARK(CharacterFrame)->Unit(benchmark::kMicrosecond);
 
