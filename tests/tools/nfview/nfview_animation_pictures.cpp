@@ -9,23 +9,15 @@
 // world's projection divides that angle by the aspect for the vertical field of view, so
 // a point (x, y, 0) appears at column 200 + 40x and row 250 − 33.4y.
 
-#include "core/strings/String.h"
-#include "io/VirtualFileMan.h"
+#include "NfviewTestSupport.h"
 #include "toolbox/models/Animation.h"
-#include "toolbox/models/GeoModel.h"
 #include "toolbox/models/RiggedModel.h"
-
-#include <FreeImage.h>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +25,7 @@ namespace
 {
 
 namespace Models = Toolbox::Models;
+using Corvelle::Tests::Picture;
 
 constexpr float Pi = 3.14159265358979f;
 constexpr std::uint32_t Background = 0x204060;
@@ -71,54 +64,40 @@ std::array<Point, 3> StripCentres(const std::array<float, 3>& turns)
     return centres;
 }
 
-struct Picture
+// The centre of the picture's pixels of `colour` (each channel within 40), if there are any.
+std::optional<Point> Centre(const Picture& picture, std::uint32_t colour, std::size_t& count)
 {
-    int status = -1;
-    std::string errors;
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB, top row first
+    double sumX = 0, sumY = 0;
+    count = 0;
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x)
+        {
+            std::uint32_t pixel = picture.At(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= 40;
+            if (!near)
+                continue;
+            // Pixel centres: the pixel in column x covers [x, x + 1).
+            sumX += x + 0.5;
+            sumY += y + 0.5;
+            ++count;
+        }
+    if (count == 0)
+        return std::nullopt;
+    return Point{sumX / double(count), sumY / double(count)};
+}
 
-    std::uint32_t At(unsigned x, unsigned y) const { return pixels.at(std::size_t(y) * width + x); }
-
-    // The centre of the pixels of `colour` (each channel within 40), if there are any.
-    std::optional<Point> Centre(std::uint32_t colour, std::size_t& count) const
-    {
-        double sumX = 0, sumY = 0;
-        count = 0;
-        for (unsigned y = 0; y < height; ++y)
-            for (unsigned x = 0; x < width; ++x)
-            {
-                std::uint32_t pixel = At(x, y);
-                bool near = true;
-                for (int shift : {16, 8, 0})
-                    near = near && std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= 40;
-                if (!near)
-                    continue;
-                // Pixel centres: the pixel in column x covers [x, x + 1).
-                sumX += x + 0.5;
-                sumY += y + 0.5;
-                ++count;
-            }
-        if (count == 0)
-            return std::nullopt;
-        return Point{sumX / double(count), sumY / double(count)};
-    }
-};
-
-class NfviewAnimationPictures : public ::testing::Test
+class NfviewAnimationPictures : public Corvelle::Tests::NfviewTest
 {
 protected:
+    NfviewAnimationPictures() : NfviewTest("nfview-arm-") {}
+
     void SetUp() override
     {
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "nfview-arm-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        std::filesystem::current_path(folder);
-        if (std::filesystem::exists(LANGUAGE_FOLDER))
-            std::filesystem::copy(LANGUAGE_FOLDER, folder / "language", std::filesystem::copy_options::recursive);
-        files = std::make_unique<Korvane::Core::VirtualFileMan>();
+        NfviewTest::SetUp();
+        if (HasFatalFailure())
+            return;
         WriteArm();
         // "raise" lifts the whole arm a quarter turn at the shoulder; "bend" keeps the
         // upper arm along x and bends the elbow a quarter turn.
@@ -128,45 +107,10 @@ protected:
         WriteScene();
     }
 
-    void TearDown() override
-    {
-        files.reset();
-        std::filesystem::current_path(previous);
-        if (!HasFailure())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-        else
-            std::printf("fixture and picture kept in %s\n", folder.c_str());
-    }
-
-    static void WriteText(const std::string& path, const std::string& text)
-    {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
-
-    // "data/<name>.nfmat" over a 4 × 4 texture of one colour.
+    // "data/<name>.nfmat" over a 4 × 4 texture of one colour (0xRRGGBB).
     static void WriteMaterial(const std::string& name, std::uint32_t colour)
     {
-        std::filesystem::create_directories("data");
-        FIBITMAP* image = FreeImage_Allocate(4, 4, 32);
-        for (unsigned y = 0; y < 4; ++y)
-        {
-            BYTE* row = FreeImage_GetScanLine(image, int(y));
-            for (unsigned x = 0; x < 4; ++x)
-            {
-                row[x * 4 + FI_RGBA_RED] = BYTE(colour >> 16);
-                row[x * 4 + FI_RGBA_GREEN] = BYTE(colour >> 8);
-                row[x * 4 + FI_RGBA_BLUE] = BYTE(colour);
-                row[x * 4 + FI_RGBA_ALPHA] = 0xFF;
-            }
-        }
-        ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, ("data/" + name + ".png").c_str(), 0));
-        FreeImage_Unload(image);
-        WriteText("data/" + name + ".nfmat",
-                  "<?xml version=\"1.0\"?>\n<M><Textures albedo=\"" + name + ".png\"/></M>");
+        NfviewTest::WriteMaterial(name, 0xFF000000 | colour);
     }
 
     // Bone i rests at (i, 0, 0) and carries the strip x ∈ [i + 0.2, i + 0.8],
@@ -245,55 +189,17 @@ protected:
     void WriteProp(bool visibleFromSide)
     {
         WriteMaterial("prop", 0xFFFF00);
-        Models::GeoModel square;
-        square.SetName(u"prop");
-        square.SetIndexFormat(16, 12);
-        square.SetVertexFormat(&Models::GeoModel::PositionTexture(), 20, 4);
-        const std::uint16_t indices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-        std::memcpy(square.GetIndices().data(), indices, sizeof(indices));
         float x = visibleFromSide ? 0.0f : -9.0f;
         float z0 = visibleFromSide ? -1.0f : -9.0f, z1 = visibleFromSide ? 1.0f : -8.0f;
-        const float vertices[] = {x, 4, z0, 0, 0, x, 4, z1, 1, 0, x, 3, z1, 1, 1, x, 3, z0, 0, 1};
-        std::memcpy(square.GetVertices().data(), vertices, sizeof(vertices));
-        square.SetMaterial(0, 0, u"prop");
-        square.Save(*files, u"data/prop");
+        WriteQuad(u"prop", {x, 4, z0, 0, 0, x, 4, z1, 1, 0, x, 3, z1, 1, 1, x, 3, z0, 0, 1}, u"prop", u"data/prop");
     }
 
-    Picture Shoot(const std::string& arguments, int frames = 3)
+    // A run that writes no picture leaves none from an earlier run behind.
+    static Picture Shoot(const std::string& arguments, int frames = 3)
     {
-        Picture picture;
         std::filesystem::remove("shot.png");
-        std::string command = std::string("SDL_VIDEODRIVER=offscreen \"") + NFVIEW_PROGRAM +
-                              "\" data/scene.xml --shot shot.png --frames " + std::to_string(frames) + " " + arguments +
-                              " 2>errors.txt >/dev/null";
-        int result = std::system(command.c_str());
-        picture.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        std::stringstream errors;
-        errors << std::ifstream("errors.txt").rdbuf();
-        picture.errors = errors.str();
-        if (picture.status != 0 || !std::filesystem::exists("shot.png"))
-            return picture;
-        FIBITMAP* image = FreeImage_Load(FIF_PNG, "shot.png", 0);
-        if (!image)
-            return picture;
-        FIBITMAP* rgb = FreeImage_ConvertTo24Bits(image);
-        picture.width = FreeImage_GetWidth(rgb);
-        picture.height = FreeImage_GetHeight(rgb);
-        for (unsigned y = 0; y < picture.height; ++y)
-        {
-            BYTE* row = FreeImage_GetScanLine(rgb, int(picture.height - 1 - y));
-            for (unsigned x = 0; x < picture.width; ++x)
-                picture.pixels.push_back(std::uint32_t(row[x * 3 + FI_RGBA_RED]) << 16 |
-                                         std::uint32_t(row[x * 3 + FI_RGBA_GREEN]) << 8 | row[x * 3 + FI_RGBA_BLUE]);
-        }
-        FreeImage_Unload(rgb);
-        FreeImage_Unload(image);
-        return picture;
+        return ShootScene(arguments, frames);
     }
-
-    std::filesystem::path previous;
-    std::filesystem::path folder;
-    std::unique_ptr<Korvane::Core::VirtualFileMan> files;
 };
 
 TEST_F(NfviewAnimationPictures, TheArmIsDrawnInEachAnimationAndInTheirHalfAndHalfBlend)
@@ -330,7 +236,7 @@ TEST_F(NfviewAnimationPictures, TheArmIsDrawnInEachAnimationAndInTheirHalfAndHal
         {
             SCOPED_TRACE(BoneNames[bone]);
             std::size_t count = 0;
-            std::optional<Point> centre = picture.Centre(BoneColours[bone], count);
+            std::optional<Point> centre = Centre(picture, BoneColours[bone], count);
             ASSERT_TRUE(centre.has_value()) << "the strip is not in the picture";
             // Each strip is 0.6 × 0.3 units.
             EXPECT_NEAR(double(count), 0.6 * 0.3 * Across * Upwards, 30);
@@ -347,7 +253,7 @@ TEST_F(NfviewAnimationPictures, TheArmRestsInItsBindPoseWithoutAnAnimationAndThe
     Picture rest = Shoot("");
     ASSERT_EQ(rest.status, 0) << rest.errors;
     std::size_t count = 0;
-    std::optional<Point> hand = rest.Centre(BoneColours[2], count);
+    std::optional<Point> hand = Centre(rest, BoneColours[2], count);
     ASSERT_TRUE(hand.has_value());
     EXPECT_NEAR(hand->x, OnScreen({2.5, 0}).x, 1.0) << "the hand's strip along x, where the model put it";
     EXPECT_NEAR(hand->y, OnScreen({2.5, 0}).y, 1.0);
@@ -357,7 +263,7 @@ TEST_F(NfviewAnimationPictures, TheArmRestsInItsBindPoseWithoutAnAnimationAndThe
     // centred on (0, 3.5).
     Picture side = Shoot("--viewpoint side");
     ASSERT_EQ(side.status, 0) << side.errors;
-    std::optional<Point> prop = side.Centre(0xFFFF00, count);
+    std::optional<Point> prop = Centre(side, 0xFFFF00, count);
     ASSERT_TRUE(prop.has_value());
     EXPECT_NEAR(double(count), 2 * Across * Upwards, 100);
     EXPECT_NEAR(prop->x, 200, 1.0);

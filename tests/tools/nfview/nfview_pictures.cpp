@@ -6,36 +6,16 @@
 // looking along +Z with a horizontal field of view of π/2, so a point (x, y, 0) appears
 // at column 200 + 40x; rows are checked only along the middle row 250 and the edges.
 
-#include "core/strings/String.h"
-#include "io/VirtualFileMan.h"
-#include "toolbox/models/GeoModel.h"
+#include "NfviewTestSupport.h"
 
-#include <FreeImage.h>
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 
 namespace
 {
 
-namespace Models = Toolbox::Models;
-
-struct Picture
-{
-    int status = -1;
-    std::string errors;
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB, top row first
-
-    std::uint32_t At(unsigned x, unsigned y) const { return pixels.at(std::size_t(y) * width + x); }
-};
+using Corvelle::Tests::Picture;
 
 std::string Hex(std::uint32_t colour)
 {
@@ -53,88 +33,18 @@ std::string Hex(std::uint32_t colour)
     return ::testing::AssertionSuccess();
 }
 
-class NfviewPictures : public ::testing::Test
+class NfviewPictures : public Corvelle::Tests::NfviewTest
 {
 protected:
-    void SetUp() override
-    {
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "nfview-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        std::filesystem::current_path(folder);
-        // The launch reads the game's language files, as the game does beside them.
-        if (std::filesystem::exists(LANGUAGE_FOLDER))
-            std::filesystem::copy(LANGUAGE_FOLDER, folder / "language", std::filesystem::copy_options::recursive);
-        files = std::make_unique<Korvane::Core::VirtualFileMan>();
-    }
-
-    void TearDown() override
-    {
-        files.reset();
-        std::filesystem::current_path(previous);
-        if (!HasFailure())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-        else
-            std::printf("fixture and picture kept in %s\n", folder.c_str());
-    }
-
-    static void WriteText(const std::string& path, const std::string& text)
-    {
-        std::filesystem::path target(path);
-        if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
-
-    // A 4 × 4 PNG; texel (x, y) from `colour` as 0xAARRGGBB.
-    static void WritePng(const std::string& path, const std::function<std::uint32_t(unsigned, unsigned)>& colour)
-    {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        FIBITMAP* image = FreeImage_Allocate(4, 4, 32);
-        for (unsigned y = 0; y < 4; ++y)
-        {
-            BYTE* row = FreeImage_GetScanLine(image, int(3 - y));
-            for (unsigned x = 0; x < 4; ++x)
-            {
-                std::uint32_t value = colour(x, y);
-                row[x * 4 + FI_RGBA_RED] = BYTE(value >> 16);
-                row[x * 4 + FI_RGBA_GREEN] = BYTE(value >> 8);
-                row[x * 4 + FI_RGBA_BLUE] = BYTE(value);
-                row[x * 4 + FI_RGBA_ALPHA] = BYTE(value >> 24);
-            }
-        }
-        ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, path.c_str(), 0));
-        FreeImage_Unload(image);
-    }
-
-    // "data/<name>.nfmat" over a one-colour texture (or a texture given by `texels`).
-    static void WriteMaterial(const std::string& name, std::uint32_t colour, const std::string& shading = "",
-                              const std::function<std::uint32_t(unsigned, unsigned)>& texels = nullptr)
-    {
-        WritePng("data/" + name + ".png", texels ? texels : [colour](unsigned, unsigned) { return colour; });
-        WriteText("data/" + name + ".nfmat",
-                  "<?xml version=\"1.0\"?>\n<M>" + shading + "<Textures albedo=\"" + name + ".png\"/></M>");
-    }
+    NfviewPictures() : NfviewTest("nfview-") {}
 
     // "data/<name>.nfobj": the square [x0, x1] × [y0, y1] at depth z, both faces, with
     // u running left to right and v top to bottom, drawn with material "<material>".
     void WriteSquare(const std::string& name, float x0, float y0, float x1, float y1, float z,
                      const std::string& material)
     {
-        Models::GeoModel square;
-        square.SetName(u"square");
-        square.SetIndexFormat(16, 12);
-        square.SetVertexFormat(&Models::GeoModel::PositionTexture(), 20, 4);
-        const std::uint16_t indices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-        std::memcpy(square.GetIndices().data(), indices, sizeof(indices));
-        const float vertices[] = {x0, y1, z, 0, 0, x1, y1, z, 1, 0, x1, y0, z, 1, 1, x0, y0, z, 0, 1};
-        std::memcpy(square.GetVertices().data(), vertices, sizeof(vertices));
-        square.SetMaterial(0, 0, Korvane::Strings::FromUtf8(material));
-        square.Save(*files, Korvane::Strings::FromUtf8("data/" + name));
+        WriteQuad(u"square", {x0, y1, z, 0, 0, x1, y1, z, 1, 0, x1, y0, z, 1, 1, x0, y0, z, 0, 1},
+                  Korvane::Strings::FromUtf8(material), Korvane::Strings::FromUtf8("data/" + name));
     }
 
     // The camera of the fixtures: at (0, 0, −5), looking along +Z, 90° across.
@@ -158,40 +68,7 @@ protected:
     }
 
     // Runs nfview on the scene and reads its picture.
-    Picture Shoot(int frames = 5)
-    {
-        Picture picture;
-        std::string command = std::string("SDL_VIDEODRIVER=offscreen \"") + NFVIEW_PROGRAM +
-                              "\" data/scene.xml --shot shot.png --frames " + std::to_string(frames) +
-                              " 2>errors.txt >/dev/null";
-        int result = std::system(command.c_str());
-        picture.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        std::stringstream errors;
-        errors << std::ifstream("errors.txt").rdbuf();
-        picture.errors = errors.str();
-        if (picture.status != 0 || !std::filesystem::exists("shot.png"))
-            return picture;
-        FIBITMAP* image = FreeImage_Load(FIF_PNG, "shot.png", 0);
-        if (!image)
-            return picture;
-        FIBITMAP* rgb = FreeImage_ConvertTo24Bits(image);
-        picture.width = FreeImage_GetWidth(rgb);
-        picture.height = FreeImage_GetHeight(rgb);
-        for (unsigned y = 0; y < picture.height; ++y)
-        {
-            BYTE* row = FreeImage_GetScanLine(rgb, int(picture.height - 1 - y));
-            for (unsigned x = 0; x < picture.width; ++x)
-                picture.pixels.push_back(std::uint32_t(row[x * 3 + FI_RGBA_RED]) << 16 |
-                                         std::uint32_t(row[x * 3 + FI_RGBA_GREEN]) << 8 | row[x * 3 + FI_RGBA_BLUE]);
-        }
-        FreeImage_Unload(rgb);
-        FreeImage_Unload(image);
-        return picture;
-    }
-
-    std::filesystem::path previous;
-    std::filesystem::path folder;
-    std::unique_ptr<Korvane::Core::VirtualFileMan> files;
+    static Picture Shoot(int frames = 5) { return ShootScene("", frames); }
 };
 
 #define ASSERT_SHOT(picture)                                                                                           \
