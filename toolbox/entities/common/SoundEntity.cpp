@@ -10,6 +10,7 @@
 #include "toolbox/entities/base/SoundBuffer.h"
 #include "toolbox/entities/base/SoundPlayer.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
@@ -26,14 +27,7 @@ namespace
 
 Base::Technical::EntityFactory<SoundEntity> factory(u"Sound");
 
-Base::IEntity::XmlNode* FindChild(Base::IEntity::XmlNode* element, std::u16string_view name)
-{
-    for (Base::IEntity::XmlNode* child = element ? element->GetFirstChild() : nullptr; child;
-         child = child->GetNext())
-        if (!child->GetText() && child->GetName() == name)
-            return child;
-    return nullptr;
-}
+using EntityValues::FindChild;
 
 // An absent number attribute gives `absent`; an empty one reads as 0.
 float FloatAttribute(Base::IEntity::XmlNode* element, std::u16string_view name, float absent)
