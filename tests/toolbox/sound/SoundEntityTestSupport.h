@@ -103,19 +103,13 @@ protected:
     // Frames of the real time passed (about 20 ms each) for `seconds`; `each` after each.
     void RunRealTime(double seconds, const std::function<void()>& each = {})
     {
-        auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
-               seconds)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            auto now = std::chrono::steady_clock::now();
-            float passed = float(std::chrono::duration<double>(now - last).count());
-            last = now;
-            Run(passed, passed);
-            if (each)
-                each();
-        }
+        ForRealTime(seconds,
+                    [&](float passed)
+                    {
+                        Run(passed, passed);
+                        if (each)
+                            each();
+                    });
     }
 
     std::unique_ptr<Scene> scene;

@@ -25,20 +25,20 @@
 namespace Korvane::Tests
 {
 
-class SoundTest : public Graphical::Testing::GraphicsFixture
+// A scratch working folder with a file manager over it and the audio device opened on
+// the configured back end, for fixtures that build their resource manager on them.
+class SoundFolderTest : public Graphical::Testing::GraphicsFixture
 {
 protected:
     using ResourceMan = Toolbox::Entities::Base::ResourceMan;
-    using SoundBuffer = Toolbox::Entities::Base::SoundBuffer;
-    using SoundPlayer = Toolbox::Entities::Base::SoundPlayer;
-    using FrameInfo = Toolbox::Entities::Interfaces::FrameInfo;
 
-    void SetUp() override
+    // Makes "<prefix>XXXXXX" in the temporary folder the working folder and opens the
+    // device; after a fatal failure here the caller's SetUp stops (HasFatalFailure).
+    void OpenFolderAndAudio(const std::string& prefix)
     {
-        GraphicsFixture::SetUp();
         previous = std::filesystem::current_path();
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvelle-sound-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         std::filesystem::current_path(scratch);
@@ -46,6 +46,77 @@ protected:
         Collections::KeyValues settings("Audio");
         audio.Initialise(&settings);
         ASSERT_TRUE(audio.HasSound()) << "OpenAL Soft opened no device";
+    }
+
+    // Drops the file manager, returns to the first working folder and removes the
+    // scratch folder (after the device is shut down).
+    void LeaveFolder()
+    {
+        files.reset();
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+
+    // Resource frames of `manager` (its Update, then every queued step to its end) until
+    // `condition` holds (at most 50).
+    bool Frames(ResourceMan* manager, const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 50; ++frame)
+        {
+            if (condition())
+                return true;
+            manager->Update();
+            Settle();
+        }
+        return condition();
+    }
+
+    // Calls `frame` with the seconds passed since the last call, about every 20 ms of real
+    // time, until `seconds` have passed.
+    static void ForRealTime(double seconds, const std::function<void(float passed)>& frame)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+               seconds)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            auto now = std::chrono::steady_clock::now();
+            float passed = float(std::chrono::duration<double>(now - last).count());
+            last = now;
+            frame(passed);
+        }
+    }
+
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::path target(path);
+        if (target.has_parent_path())
+            std::filesystem::create_directories(target.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    std::filesystem::path previous;
+    std::filesystem::path scratch;
+    std::unique_ptr<Core::VirtualFileMan> files;
+    Audio::AudioManager audio;
+};
+
+class SoundTest : public SoundFolderTest
+{
+protected:
+    using SoundBuffer = Toolbox::Entities::Base::SoundBuffer;
+    using SoundPlayer = Toolbox::Entities::Base::SoundPlayer;
+    using FrameInfo = Toolbox::Entities::Interfaces::FrameInfo;
+
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        OpenFolderAndAudio("corvelle-sound-");
+        if (HasFatalFailure())
+            return;
         resources = std::make_unique<ResourceMan>(*files);
         resources->Initialise();
         resources->GetSoundSources()->Fill(&audio);
@@ -66,10 +137,7 @@ protected:
         }
         Settle();
         audio.Shutdown();
-        files.reset();
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
+        LeaveFolder();
         GraphicsFixture::TearDown();
     }
 
@@ -83,22 +151,7 @@ protected:
     // Resource frames until `condition` holds (at most 50).
     bool Frames(const std::function<bool()>& condition)
     {
-        for (int frame = 0; frame < 50; ++frame)
-        {
-            if (condition())
-                return true;
-            Frame();
-        }
-        return condition();
-    }
-
-    static void WriteFile(const std::string& path, const std::string& bytes)
-    {
-        std::filesystem::path target(path);
-        if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return SoundFolderTest::Frames(resources.get(), condition);
     }
 
     // A 16-bit WAVE tone of `seconds` at `rate` with `channels` channels.
@@ -164,10 +217,6 @@ protected:
         }
     }
 
-    std::filesystem::path previous;
-    std::filesystem::path scratch;
-    std::unique_ptr<Core::VirtualFileMan> files;
-    Audio::AudioManager audio;
     std::unique_ptr<ResourceMan> resources;
     std::vector<SoundPlayer*> players;
 };

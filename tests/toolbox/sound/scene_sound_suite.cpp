@@ -43,22 +43,15 @@ double Energy(const std::vector<std::int16_t>& samples, int channel, std::size_t
            coefficient * previous * beforePrevious;
 }
 
-class SceneSoundTest : public Graphical::Testing::GraphicsFixture
+class SceneSoundTest : public SoundFolderTest
 {
 protected:
     void SetUp() override
     {
         GraphicsFixture::SetUp();
-        previous = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvelle-scene-sound-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        std::filesystem::current_path(scratch);
-        files = std::make_unique<Core::VirtualFileMan>();
-        Collections::KeyValues settings("Audio");
-        audio.Initialise(&settings);
-        ASSERT_TRUE(audio.HasSound());
+        OpenFolderAndAudio("corvelle-scene-sound-");
+        if (HasFatalFailure())
+            return;
         world = std::make_unique<Base::World>(files.get());
         world->CreateResourceMan();
         resources = world->GetResourceMan();
@@ -76,10 +69,7 @@ protected:
         }
         Finish();
         world.reset();
-        files.reset();
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
+        LeaveFolder();
         GraphicsFixture::TearDown();
     }
 
@@ -98,52 +88,26 @@ protected:
 
     bool Frames(const std::function<bool()>& condition)
     {
-        for (int frame = 0; frame < 50; ++frame)
-        {
-            if (condition())
-                return true;
-            resources->Update();
-            Settle();
-        }
-        return condition();
+        return SoundFolderTest::Frames(resources, condition);
     }
 
     // Scene frames of the real time passed (about 20 ms each) for `seconds`.
     void RunScene(double seconds)
     {
-        auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
-               seconds)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            auto now = std::chrono::steady_clock::now();
-            float passed = float(std::chrono::duration<double>(now - last).count());
-            last = now;
-            FrameInfo frame;
-            frame.frameTime = frame.realFrameTime = passed;
-            frame.frameTimeMs = std::int32_t(std::lround(passed * 1000.0f));
-            frame.resourceMan = resources;
-            frame.viewpoint = &viewpoint;
-            frame.world = world.get();
-            resources->Update();
-            scene->Update(&frame);
-        }
+        ForRealTime(seconds,
+                    [&](float passed)
+                    {
+                        FrameInfo frame;
+                        frame.frameTime = frame.realFrameTime = passed;
+                        frame.frameTimeMs = std::int32_t(std::lround(passed * 1000.0f));
+                        frame.resourceMan = resources;
+                        frame.viewpoint = &viewpoint;
+                        frame.world = world.get();
+                        resources->Update();
+                        scene->Update(&frame);
+                    });
     }
 
-    static void WriteFile(const std::string& path, const std::string& bytes)
-    {
-        std::filesystem::path target(path);
-        if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-
-    std::filesystem::path previous;
-    std::filesystem::path scratch;
-    std::unique_ptr<Core::VirtualFileMan> files;
-    Audio::AudioManager audio;
     std::unique_ptr<Base::World> world;
     Base::ResourceMan* resources = nullptr;
     std::unique_ptr<Base::Scene> scene;
