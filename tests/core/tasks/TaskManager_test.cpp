@@ -419,9 +419,11 @@ TEST(TaskManagerErrors, WrapsWhatATaskThrows)
 TEST(TaskManagerErrors, KeepsOnlyTheFirstErrorAndTheDrainRethrowsIt)
 {
     TaskManager manager(nullptr, 0);
-    manager.Add(new FunctionTask([](FunctionTask&) { throw new Exception(u"second"); }), nullptr);
+    // One task at a time, so which one fails first does not depend on the queue's order
+    // of tasks added within the same millisecond.
     manager.Add(new FunctionTask([](FunctionTask&) { throw new Exception(u"first"); }), nullptr);
     manager.RunOne();
+    manager.Add(new FunctionTask([](FunctionTask&) { throw new Exception(u"second"); }), nullptr);
     manager.RunOne();
     try
     {
