@@ -64,6 +64,22 @@ std::int16_t Sample16(const std::uint8_t* bytes, std::size_t index)
     return std::int16_t(bytes[2 * index] | bytes[2 * index + 1] << 8);
 }
 
+double Energy(const std::vector<std::int16_t>& samples, int channel, std::size_t first,
+              std::size_t count, double frequency, int rate)
+{
+    const double coefficient = 2 * std::cos(2 * std::acos(-1.0) * frequency / rate);
+    double previous = 0, beforePrevious = 0;
+    for (std::size_t frame = first; frame < first + count; ++frame)
+    {
+        double current =
+            samples[frame * 2 + std::size_t(channel)] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    return previous * previous + beforePrevious * beforePrevious -
+           coefficient * previous * beforePrevious;
+}
+
 std::string WaveFile(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
                      const std::string& data)
 {

@@ -33,6 +33,10 @@ const OpenALConfiguration& Configuration();
 std::vector<float> Sine(int channels, int rate, double seconds, double frequency, float amplitude);
 std::string Pcm16(const std::vector<float>& samples);
 std::string Pcm8(const std::vector<float>& samples);
+// The power of one frequency in `count` frames of one channel of interleaved 16-bit
+// stereo at `rate` frames per second (Goertzel).
+double Energy(const std::vector<std::int16_t>& samples, int channel, std::size_t first,
+              std::size_t count, double frequency, int rate = 44100);
 // A canonical 44-byte-header PCM WAVE file around `data`.
 std::string WaveFile(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
                      const std::string& data);

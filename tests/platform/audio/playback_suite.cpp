@@ -94,23 +94,6 @@ TEST_F(StreamingTest, AStreamedSoundIsReleasedByteForByteWithoutRestarts)
     EXPECT_EQ(audio.GetSourcesInUse(), 0);
 }
 
-// The energy of one frequency in a channel of interleaved 16-bit stereo (Goertzel).
-double Energy(const std::vector<std::int16_t>& samples, int channel, std::size_t first,
-              std::size_t count, double frequency)
-{
-    const double coefficient = 2 * std::cos(2 * std::acos(-1.0) * frequency / Rate);
-    double previous = 0, beforePrevious = 0;
-    for (std::size_t frame = first; frame < first + count; ++frame)
-    {
-        double current =
-            samples[frame * 2 + std::size_t(channel)] + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    return previous * previous + beforePrevious * beforePrevious -
-           coefficient * previous * beforePrevious;
-}
-
 using WaveOutputTest = StreamingTest;
 
 TEST_F(WaveOutputTest, AStreamedSoundReachesTheOutputWithItsLengthAndChannels)
