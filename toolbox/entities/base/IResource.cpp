@@ -7,7 +7,9 @@
 namespace Toolbox::Entities::Base
 {
 
-IResource::IResource(ResourceMan* owner, std::u16string path) : owner(owner), path(std::move(path)) {}
+IResource::IResource(ResourceMan* owner, std::u16string path) : owner(owner), path(std::move(path))
+{
+}
 
 IResource::~IResource() = default;
 
@@ -85,6 +87,22 @@ void IResource::WaitForPart(IResource* part)
 {
     if (part)
         WaitForTask(part->GetLastLoadTaskId());
+}
+
+bool IResource::PartLoaded(Korvane::Resources::Resource& part, std::uint32_t loadTaskId,
+                           const std::u16string& failure)
+{
+    switch (part.GetState())
+    {
+    case Loaded:
+        return true;
+    case Failed:
+        throw new Korvane::Debug::Exception(
+            failure + Korvane::Debug::Exception::DescribeOrEmpty(part.GetError()));
+    default:
+        WaitForTask(loadTaskId);
+        return false;
+    }
 }
 
 Korvane::Tasks::Task* IResource::CreateLoadTask()

@@ -64,6 +64,11 @@ protected:
     void WaitForTask(std::uint32_t taskId);
     // The next load step runs after `part`'s pending load step (parts that are IResources).
     void WaitForPart(IResource* part);
+    // Whether a GPU part this resource made (its load task `loadTaskId`) has loaded. While
+    // the part is on its way the next step waits for that task and the answer is false; a
+    // failed part raises `failure` followed by the part's error.
+    bool PartLoaded(Korvane::Resources::Resource& part, std::uint32_t loadTaskId,
+                    const std::u16string& failure);
 
     Korvane::Tasks::Task* CreateLoadTask() override;
 

@@ -68,17 +68,9 @@ std::int32_t RiggedModel::LoadStep(Korvane::Tasks::Task* task)
         WaitForTask(indices->GetLastLoadTaskId());
         return 1;
     }
-    switch (indices->GetState())
-    {
-    case Loaded:
-        break;
-    case Failed:
-        throw new Exception(u"Rigged Model \u00AB" + GetPath() + u"\u00BB could not create its index buffer: " +
-                            Exception::DescribeOrEmpty(indices->GetError()));
-    default:
-        WaitForTask(indices->GetLastLoadTaskId());
+    if (!PartLoaded(*indices, indices->GetLastLoadTaskId(),
+                    u"Rigged Model \u00AB" + GetPath() + u"\u00BB could not create its index buffer: "))
         return 1;
-    }
     ModelDrawing::Fill(*indices, object->GetIndices());
     BuildMaterialTable(*object, object->GetIndexCount() / 3, MaterialDescription::FolderOf(GetPath()));
     return 0;

@@ -56,18 +56,9 @@ std::int32_t RiggedModelRef::LoadStep(Korvane::Tasks::Task* task)
         WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
-    switch (made->GetState())
-    {
-    case Loaded:
-        break;
-    case Failed:
-        throw new Exception(u"Rigged Model instance \u00AB" + GetPath() +
-                            u"\u00BB could not create its vertex buffer: " +
-                            Exception::DescribeOrEmpty(made->GetError()));
-    default:
-        WaitForTask(made->GetLastLoadTaskId());
+    if (!PartLoaded(*made, made->GetLastLoadTaskId(),
+                    u"Rigged Model instance \u00AB" + GetPath() + u"\u00BB could not create its vertex buffer: "))
         return 1;
-    }
     // Until the first pose arrives the instance shows the bind pose.
     ModelDrawing::Fill(*made, model->GetObject()->GetVertices());
     return 0;

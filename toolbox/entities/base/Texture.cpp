@@ -112,17 +112,8 @@ std::int32_t Texture::LoadStep(Korvane::Tasks::Task* task)
         WaitForTask(made->GetLastLoadTaskId());
         return 1;
     }
-    switch (made->GetState())
-    {
-    case Loaded:
-        break;
-    case Failed:
-        throw new Exception(u"Texture \u00AB" + GetPath() + u"\u00BB could not be created: " +
-                            Exception::DescribeOrEmpty(made->GetError()));
-    default:
-        WaitForTask(made->GetLastLoadTaskId());
+    if (!PartLoaded(*made, made->GetLastLoadTaskId(), u"Texture \u00AB" + GetPath() + u"\u00BB could not be created: "))
         return 1;
-    }
     if (!Upload(*made))
     {
         WaitForTask(made->GetLastLoadTaskId());
