@@ -22,10 +22,10 @@
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/Source.h"
 #include "platform/graphics/GraphicalManager.h"
-#include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/SoundBuffer.h"
-#include "toolbox/entities/base/SoundPlayer.h"
-#include "toolbox/entities/base/SoundSourcePool.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
+#include "toolbox/entities/base/sound/SoundBuffer.h"
+#include "toolbox/entities/base/sound/SoundPlayer.h"
+#include "toolbox/entities/base/sound/SoundSourcePool.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <benchmark/benchmark.h>

@@ -12,11 +12,11 @@
 
 #include "core/strings/String.h"
 #include "io/VirtualFileMan.h"
-#include "toolbox/entities/base/IEntity.h"
-#include "toolbox/entities/base/RenderContext.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/World.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/IEntity.h"
+#include "toolbox/entities/base/entity/RenderContext.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 // deletes them one by one in a fixed order.
 
 #include "core/events/Event.h"
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <atomic>
 #include <cstdint>

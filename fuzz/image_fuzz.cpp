@@ -8,7 +8,7 @@
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/entities/base/Images.h"
-#include "toolbox/entities/base/TextureLevels.h"
+#include "toolbox/entities/base/resources/TextureLevels.h"
 
 #include <FreeImage.h>
 #include <cstdint>

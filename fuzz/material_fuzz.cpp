@@ -6,7 +6,7 @@
 #include "core/debug/Exception.h"
 #include "io/VirtualFileMan.h"
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/MaterialDescription.h"
+#include "toolbox/entities/base/resources/MaterialDescription.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -11,7 +11,7 @@
 // of open handles on its pack file, guarded by the mount's own lock, so reads of
 // different packed files never share a stream position.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "io/IFile.h"
 
 #include <atomic>

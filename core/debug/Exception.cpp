@@ -1,7 +1,7 @@
 #include "core/debug/Exception.h"
 
 #include "core/strings/String.h"
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 namespace Korvane::Debug
 {

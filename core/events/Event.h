@@ -12,7 +12,7 @@
 // it. An event itself must be destroyed only when no other thread posts to it,
 // subscribes to it or destroys one of its listeners.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <list>
 

@@ -20,7 +20,7 @@
 // themselves.
 
 #include "core/tasks/Task.h"
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <cstdint>
 #include <mutex>

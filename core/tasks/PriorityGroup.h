@@ -12,7 +12,7 @@
 //
 // Groups are owned by whoever created them and must outlive every task queued in them.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 // A derived class must call Stop() in its own destructor: the base destructor stops the
 // thread too, but by then the derived step can no longer run safely.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <atomic>
 #include <chrono>

@@ -15,7 +15,7 @@
 // the manager has no lock of its own. Each extension has a lock for callers that change
 // several of its values together.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <memory>
 #include <string>

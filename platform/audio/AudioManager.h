@@ -10,7 +10,7 @@
 // The listener is never touched: it stays at OpenAL's defaults, and all positioning is
 // done per source.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <AL/alc.h>
 #include <cstdint>

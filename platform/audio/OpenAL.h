@@ -3,7 +3,7 @@
 // call, the process-wide lock around source generation and deletion, and the mapping
 // of the readers' format codes to OpenAL buffer formats.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <cstdint>
 

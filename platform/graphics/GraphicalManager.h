@@ -29,11 +29,11 @@
 // otherwise skips presenting a frame that shows what the window already shows.
 
 #include "core/events/Event.h"
-#include "core/threads/CriticalSection.h"
-#include "platform/graphics/DisplayAdapter.h"
-#include "platform/graphics/States.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/gpu/Result.h"
 #include "platform/gpu/Types.h"
+#include "platform/graphics/DisplayAdapter.h"
+#include "platform/graphics/States.h"
 
 #include <atomic>
 #include <chrono>

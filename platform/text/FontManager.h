@@ -17,7 +17,7 @@
 // Folders are loaded at launch; faces may be asked for from any thread afterwards, and
 // the manager's lock serialises the opening of faces on its one FreeType library.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/text/SizedFont.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 // of them, and lookups hand out copies, so a switch never frees a text a caller is
 // still reading. The dictionary lives until the process ends.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/text/DictionaryGroup.h"
 #include "platform/text/LanguageInfo.h"
 

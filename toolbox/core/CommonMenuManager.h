@@ -7,7 +7,7 @@
 // the bookkeeping only and opens nothing. A game replaces the opening slots with its own
 // menu classes.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 namespace Toolbox::UI
 {

@@ -23,7 +23,7 @@
 
 #include "core/events/Listener.h"
 #include "core/tasks/PriorityGroup.h"
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -9,7 +9,7 @@
 // The schedule (due time, period) belongs to the environment: it is read and written
 // only under the environment's timed-list lock.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <atomic>
 #include <cstdint>

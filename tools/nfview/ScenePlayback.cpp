@@ -2,9 +2,9 @@
 
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
-#include "toolbox/entities/base/Animation.h"
-#include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/Scene.h"
+#include "toolbox/entities/base/resources/Animation.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/AnimatedEntity.h"
 #include "toolbox/entities/common/AnimationMixer.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"

@@ -3,9 +3,9 @@
 #include "core/Root.h"
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
-#include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
-#include "toolbox/entities/base/Scene.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/DollyCam.h"
 #include "tools/nfview/Screenshot.h"
 

@@ -5,9 +5,9 @@
 // and animations are applied in the scene's first frame; with animations, the frames
 // before the picture are counted from the first frame drawn with them all loaded.
 
+#include "toolbox/entities/base/world/World.h"
 #include "tools/nfview/ScenePlayback.h"
 #include "tools/nfview/ViewerOptions.h"
-#include "toolbox/entities/base/World.h"
 
 namespace Corvel::Viewer
 {

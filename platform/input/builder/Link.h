@@ -4,7 +4,7 @@
 // and none starts after it. A link with a null end is dead; the port that still lists
 // it frees it when it next emits or disconnects.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 namespace Korvane::Input::Builder
 {

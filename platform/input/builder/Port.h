@@ -8,7 +8,7 @@
 // emission holds the list for its whole walk: a node connected meanwhile receives from
 // the next emission on, and a node being destroyed waits for the walk to pass.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 
 #include <cstddef>
 #include <vector>

@@ -2,7 +2,7 @@
 // A cursor node that sums the records it receives component by component (relative
 // movement and wheel steps) until its owner takes the total.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/input/cursor/Node.h"
 
 namespace Korvane::Input::Cursor

@@ -2,7 +2,7 @@
 // A cursor node that keeps the last record it received (an absolute position, say)
 // until its owner reads it.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/input/cursor/Node.h"
 
 namespace Korvane::Input::Cursor

@@ -6,7 +6,7 @@
 // The table advances at each snapshot: Pressed, Repressed and ChangedDown become Held,
 // Clicked, Released and ChangedUp leave the table. Auto-repeated downs change nothing.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/input/keys/Node.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // appended as one UTF-16 unit, everything else is ignored. Connected to a keyboard's
 // character node it gathers what the user typed since its owner last took the text.
 
-#include "core/threads/CriticalSection.h"
+#include "core/threading/CriticalSection.h"
 #include "platform/input/keys/Node.h"
 
 #include <string>

@@ -10,9 +10,9 @@
 #include "io/VirtualFileMan.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "tests/platform/os/TestDisplay.h"
-#include "toolbox/entities/base/Animation.h"
-#include "toolbox/entities/base/IResource.h"
-#include "toolbox/entities/base/ResourceMan.h"
+#include "toolbox/entities/base/resources/Animation.h"
+#include "toolbox/entities/base/resources/IResource.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
 #include "toolbox/models/Animation.h"
 
 #include <algorithm>

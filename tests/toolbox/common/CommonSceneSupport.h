@@ -3,9 +3,9 @@
 // entity tests, scenes written by each test, and frames run by hand with a chosen frame
 // time and viewpoint.
 
-#include "tests/toolbox/entities/EntityTestWorld.h"
+#include "tests/toolbox/world/EntityTestWorld.h"
 
-#include "toolbox/entities/base/Scene.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/CommonEntities.h"
 
 #include <gtest/gtest.h>

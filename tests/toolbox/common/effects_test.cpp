@@ -7,7 +7,7 @@
 #include "core/collections/KeyValues.h"
 #include "io/XmlNode.h"
 #include "platform/graphics/States.h"
-#include "toolbox/entities/base/RenderContext.h"
+#include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/entities/common/Fader.h"
 #include "toolbox/entities/common/Glare.h"
 #include "toolbox/entities/common/Noise.h"

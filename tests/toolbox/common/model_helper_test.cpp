@@ -7,8 +7,8 @@
 
 #include "core/collections/KeyValues.h"
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/Helpers.h"
-#include "toolbox/entities/base/RenderableModel.h"
+#include "toolbox/entities/base/resources/Helpers.h"
+#include "toolbox/entities/base/resources/RenderableModel.h"
 #include "toolbox/entities/common/HelperEntity.h"
 #include "toolbox/entities/common/ModelEntity.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"

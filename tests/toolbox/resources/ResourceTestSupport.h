@@ -5,8 +5,8 @@
 
 #include "io/VirtualFileMan.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
-#include "toolbox/entities/base/IResource.h"
-#include "toolbox/entities/base/ResourceMan.h"
+#include "toolbox/entities/base/resources/IResource.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
 
 #include <FreeImage.h>
 

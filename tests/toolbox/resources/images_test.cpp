@@ -6,7 +6,7 @@
 #include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/entities/base/Images.h"
-#include "toolbox/entities/base/TextureLevels.h"
+#include "toolbox/entities/base/resources/TextureLevels.h"
 
 #include <FreeImage.h>
 #include <cstring>

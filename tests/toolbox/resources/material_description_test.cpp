@@ -5,7 +5,7 @@
 #include "io/VirtualFileMan.h"
 #include "io/XmlNode.h"
 #include "platform/graphics/States.h"
-#include "toolbox/entities/base/MaterialDescription.h"
+#include "toolbox/entities/base/resources/MaterialDescription.h"
 
 namespace Korvane::Tests
 {

@@ -5,10 +5,10 @@
 #include "core/tasks/PriorityGroup.h"
 #include "core/tasks/Task.h"
 #include "tests/toolbox/resources/ResourceTestSupport.h"
-#include "toolbox/entities/base/DefaultTexture.h"
-#include "toolbox/entities/base/Material.h"
-#include "toolbox/entities/base/Shader.h"
-#include "toolbox/entities/base/Texture.h"
+#include "toolbox/entities/base/resources/DefaultTexture.h"
+#include "toolbox/entities/base/resources/Material.h"
+#include "toolbox/entities/base/resources/Shader.h"
+#include "toolbox/entities/base/resources/Texture.h"
 
 #include <atomic>
 #include <cmath>

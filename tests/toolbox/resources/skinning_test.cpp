@@ -3,7 +3,7 @@
 
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
-#include "toolbox/entities/base/Skinning.h"
+#include "toolbox/entities/base/resources/Skinning.h"
 #include "toolbox/models/RiggedModel.h"
 
 #include <cstring>

@@ -7,9 +7,9 @@
 #include "io/IFile.h"
 #include "io/XmlDocument.h"
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/IEntity.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/technical/EntityFactoryRegistry.h"
+#include "toolbox/entities/base/entity/IEntity.h"
+#include "toolbox/entities/base/entity/technical/EntityFactoryRegistry.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 

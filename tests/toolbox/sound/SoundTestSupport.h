@@ -7,10 +7,10 @@
 #include "AudioTestSupport.h"
 #include "core/collections/KeyValues.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
-#include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/SoundBuffer.h"
-#include "toolbox/entities/base/SoundPlayer.h"
-#include "toolbox/entities/base/SoundSourcePool.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
+#include "toolbox/entities/base/sound/SoundBuffer.h"
+#include "toolbox/entities/base/sound/SoundPlayer.h"
+#include "toolbox/entities/base/sound/SoundSourcePool.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <chrono>

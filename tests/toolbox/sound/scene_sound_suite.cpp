@@ -5,7 +5,7 @@
 // from their settings file and named by a sound's master list.
 
 #include "SoundEntityTestSupport.h"
-#include "toolbox/entities/base/World.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/common/SoundEntity.h"
 #include "toolbox/entities/common/SoundGroups.h"
 

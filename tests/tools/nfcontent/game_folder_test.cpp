@@ -12,7 +12,7 @@
 #include "io/XmlNode.h"
 #include "tests/tools/nfcontent/GameFolderFiles.h"
 #include "toolbox/entities/base/Images.h"
-#include "toolbox/entities/base/MaterialDescription.h"
+#include "toolbox/entities/base/resources/MaterialDescription.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/LoadObject.h"
 #include "toolbox/models/RiggedModel.h"

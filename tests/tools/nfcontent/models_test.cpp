@@ -9,7 +9,7 @@
 #include "Primitives.h"
 #include "Recipe.h"
 #include "Skeleton.h"
-#include "toolbox/entities/base/Skinning.h"
+#include "toolbox/entities/base/resources/Skinning.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/Helpers.h"
 #include "toolbox/models/RiggedModel.h"

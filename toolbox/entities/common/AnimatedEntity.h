@@ -9,7 +9,7 @@
 // "SetAnimation" cross-fades to another animation. Game entities derive from it and add
 // tracks of their own through GetMixer.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "core/Root.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/VertexLayouts.h"
-#include "toolbox/entities/base/ResourceMan.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
 #include "toolbox/entities/common/AnimationMixer.h"
 #include "toolbox/entities/common/SharedRenderSettings.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"

@@ -3,7 +3,7 @@
 // the origin) and its three axes. Made in code by animated entities whose "debug" flag
 // is set, one per scene; never by a scene file.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "toolbox/entities/common/AnimationMixer.h"
 
-#include "toolbox/entities/base/Animation.h"
+#include "toolbox/entities/base/resources/Animation.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <algorithm>

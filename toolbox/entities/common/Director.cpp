@@ -1,8 +1,8 @@
 #include "toolbox/entities/common/Director.h"
 
-#include "toolbox/entities/base/EventTable.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/EventTable.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"

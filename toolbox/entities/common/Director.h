@@ -4,7 +4,7 @@
 // scene without one, and the world renders with its default camera until the next
 // switch.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 namespace Toolbox::Entities::Interfaces
 {

@@ -2,7 +2,7 @@
 
 #include "io/XmlNode.h"
 #include "platform/input/KeyRecord.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/interfaces/ControlInput.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"

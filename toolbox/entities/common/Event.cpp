@@ -3,9 +3,9 @@
 #include "core/strings/Numerals.h"
 #include "core/strings/String.h"
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/EventTable.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/EventTable.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 

@@ -4,7 +4,7 @@
 // the frame whose scaled time passes the trigger's "time" (seconds after the Fire). Runs
 // of one list may overlap; a run ends on the update after its last trigger. Not drawn.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <memory>
 #include <string>

@@ -9,7 +9,7 @@
 // Drawn last in the post pass (priority 2147483647) in pixel coordinates, inset by
 // "Inset" pixels on every side.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // camera-facing sprite inside the scene's main pass instead. A glare whose size or power
 // is 0 is never drawn, and one whose light is behind the camera not on screen.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <cstdint>
 #include <optional>

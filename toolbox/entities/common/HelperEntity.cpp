@@ -1,9 +1,9 @@
 #include "toolbox/entities/common/HelperEntity.h"
 
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/Helpers.h"
-#include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/resources/Helpers.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 #include "toolbox/models/Helpers.h"

@@ -3,7 +3,7 @@
 // Entities whose parent text is this entity's name, "$" and a point's name are placed
 // at that point. A name the file lacks places them at this entity's own transform.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 namespace Toolbox::Entities::Base
 {

@@ -4,7 +4,7 @@
 // switches the alternative from the next frame; a model whose selected alternative has a
 // transparent material is drawn in the transparent pass, otherwise in the opaque pass.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <array>
 #include <cstdint>

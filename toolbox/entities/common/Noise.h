@@ -4,7 +4,7 @@
 // from the material's shading. Drawn last in the post pass (priority 2147483647), inset
 // by "inset" pixels on every side.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "core/Root.h"
 #include "platform/gpu/Device.h"
-#include "toolbox/entities/base/RenderContext.h"
+#include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/graphical/StreamingVertexBuffer.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // corner is (0, 0), y grows downwards, z passes through), rectangles as two triangles
 // through the streaming vertex buffer, and colours packed from float components.
 
-#include "toolbox/entities/base/Geometry.h"
+#include "toolbox/geometry/Geometry.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // main-pass settings, and the post settings of priority 0 that every vignetting (and the
 // game's overlay) draws with. They carry no state beyond their pass and priority.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 namespace Toolbox::Entities::Common::SharedRenderSettings
 {

@@ -1,7 +1,7 @@
 #include "toolbox/entities/common/SkyboxRef.h"
 
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
 #include "toolbox/entities/common/EntityValues.h"
 
 namespace Toolbox::Entities::Common

@@ -3,7 +3,7 @@
 // "scale", 1 when the entity has no "SkyboxRef" element. It draws nothing; the sky-box
 // drawing keeps its own fixed scale.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 namespace Toolbox::Entities::Common
 {

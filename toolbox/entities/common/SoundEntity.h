@@ -7,8 +7,8 @@
 // The entity's group is computed each frame before its players are updated; the fade
 // and the 3-D position follow the scaled frame time in ScheduledUpdate.
 
-#include "core/threads/CriticalSection.h"
-#include "toolbox/entities/base/IEntity.h"
+#include "core/threading/CriticalSection.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 #include "toolbox/entities/common/SoundGroups.h"
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include "io/XmlNode.h"
 #include "io/profiles/AudioExtension.h"
 #include "io/profiles/Profile.h"
-#include "toolbox/entities/base/EventTable.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/EventTable.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 

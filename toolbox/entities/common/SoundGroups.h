@@ -13,7 +13,7 @@
 // "./data/settings/WorldSoundGroups.xml", see ReadWorldGroups). A groups entity named in
 // a master list must outlive the groups that name it.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "core/strings/Numerals.h"
 #include "io/XmlNode.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/technical/EntityFactory.h"
+#include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/common/Vignetting.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"

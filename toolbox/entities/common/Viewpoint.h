@@ -4,7 +4,7 @@
 // camera an overlay of its own, which shows only while this camera is the scene's
 // current one.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // glare, grain and fades lie over it. A viewpoint may own one (see Viewpoint); that one
 // shows only while its viewpoint is current.
 
-#include "toolbox/entities/base/IEntity.h"
+#include "toolbox/entities/base/entity/IEntity.h"
 
 #include <cstdint>
 

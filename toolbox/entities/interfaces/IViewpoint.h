@@ -3,7 +3,7 @@
 // reads the lens and the camera matrix each frame; it inverts the camera matrix (camera
 // space to world space) to obtain the view matrix.
 
-#include "toolbox/entities/base/Geometry.h"
+#include "toolbox/geometry/Geometry.h"
 
 #include <cstdint>
 
