@@ -4,8 +4,8 @@
 
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
+#include "tests/toolbox/resources/GameFolderFiles.h"
 #include "tests/toolbox/resources/ResourceTestSupport.h"
-#include "tests/tools/nfcontent/GameFolderFiles.h"
 #include "toolbox/entities/base/resources/Animation.h"
 #include "toolbox/entities/base/resources/Helpers.h"
 #include "toolbox/entities/base/resources/Material.h"

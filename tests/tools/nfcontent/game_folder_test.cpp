@@ -10,7 +10,7 @@
 #include "io/VirtualFileMan.h"
 #include "io/XmlDocument.h"
 #include "io/XmlNode.h"
-#include "tests/tools/nfcontent/GameFolderFiles.h"
+#include "tests/toolbox/resources/GameFolderFiles.h"
 #include "toolbox/entities/base/Images.h"
 #include "toolbox/entities/base/resources/MaterialDescription.h"
 #include "toolbox/models/Animation.h"
