@@ -49,15 +49,15 @@ void AudioManager::Open()
         ReportSilence(("no sound device could be opened (\"" + deviceName + "\")").c_str());
         return;
     }
-    context = alcCreateContext(device, nullptr);
+    context = alcCreateContext(static_cast<ALCdevice*>(device), nullptr);
     if (context == nullptr)
     {
-        alcCloseDevice(device);
+        alcCloseDevice(static_cast<ALCdevice*>(device));
         device = nullptr;
         ReportSilence("the sound device refused to create a context");
         return;
     }
-    alcMakeContextCurrent(context);
+    alcMakeContextCurrent(static_cast<ALCcontext*>(context));
     alDistanceModel(AL_INVERSE_DISTANCE);
     CheckOpenALError();
     std::int32_t limit = MeasureSourceLimit();
@@ -98,12 +98,12 @@ void AudioManager::Shutdown()
     if (context != nullptr)
     {
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
+        alcDestroyContext(static_cast<ALCcontext*>(context));
         context = nullptr;
     }
     if (device != nullptr)
     {
-        alcCloseDevice(device);
+        alcCloseDevice(static_cast<ALCdevice*>(device));
         device = nullptr;
     }
     opened = false;

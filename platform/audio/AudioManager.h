@@ -12,7 +12,6 @@
 
 #include "core/threading/CriticalSection.h"
 
-#include <AL/alc.h>
 #include <cstdint>
 #include <memory>
 
@@ -69,8 +68,10 @@ private:
     mutable Threads::CriticalSection sourceLock;
     std::int32_t sourceLimit = 0;
     std::int32_t sourcesInUse = 0;
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
+    // OpenAL's ALCdevice and ALCcontext, held untyped so that this header (public to the
+    // layers above) includes no OpenAL header.
+    void* device = nullptr;
+    void* context = nullptr;
     bool opened = false;
 };
 

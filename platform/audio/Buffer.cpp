@@ -104,4 +104,14 @@ std::int32_t Buffer::GetRemainingBytes() const
     return reader ? reader->GetRemainingBytes() : 0;
 }
 
+void Buffer::DeleteALBuffer()
+{
+    ALuint deleted = name;
+    name = 0;
+    if (deleted == 0 || !HasOpenALContext())
+        return;
+    alDeleteBuffers(1, &deleted);
+    alGetError();
+}
+
 } // namespace Korvane::Audio

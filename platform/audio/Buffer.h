@@ -36,6 +36,11 @@ public:
     std::int32_t GetTotalBytes() const override;
     std::int32_t GetRemainingBytes() const override;
 
+    // Deletes the OpenAL buffer last filled and forgets its name, for an owner that
+    // queued it without ownership. Never fails: without a context there is nothing to
+    // delete, and an OpenAL error is cleared rather than left for another caller.
+    void DeleteALBuffer();
+
     // The reader, or null when closed or handed on.
     ISoundParcer* GetReader() const { return reader.get(); }
 

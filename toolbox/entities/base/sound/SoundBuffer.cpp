@@ -3,10 +3,8 @@
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
 #include "platform/audio/Buffer.h"
-#include "platform/audio/OpenAL.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
 
-#include <AL/al.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -114,13 +112,8 @@ void SoundBuffer::DeleteResidentBuffer()
     if (!buffer)
         return;
     buffer->Close();
-    ALuint name = buffer->GetALBuffer();
-    if (name != 0 && Korvane::Audio::HasOpenALContext())
-    {
-        alDeleteBuffers(1, &name);
-        // Unloading cannot fail; an error here would only be left for another caller.
-        alGetError();
-    }
+    // Unloading cannot fail; the audio layer clears any error of the deletion.
+    buffer->DeleteALBuffer();
     buffer.reset();
 }
 
