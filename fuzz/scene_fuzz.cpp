@@ -4,14 +4,16 @@
 // delivery, render lists, the passes without a device) and unloaded. Loading must end,
 // cycles included, and succeed or fail with an engine exception; nothing may leak.
 //
-// Scenes load one after the other on the fuzzing thread, in the order the world would
-// queue their tasks. Besides three entity kinds of its own, the target creates every
-// common entity (cameras, screen effects, event, model and helper entities) by its type
-// name; without a window or a resource manager they read their XML and take part in
-// frames and trigger delivery without resources.
+// Scenes load through the world's own LoadScene and ReleaseScene; their tasks run one
+// after the other on the fuzzing thread, in the order the world queues them. Besides
+// three entity kinds of its own, the target creates every common entity (cameras, screen
+// effects, event, model and helper entities) by its type name; without a window or a
+// resource manager they read their XML and take part in frames and trigger delivery
+// without resources.
 
 #include "FuzzWorkingFolder.h"
 #include "core/debug/Exception.h"
+#include "core/tasks/Task.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/entities/base/entity/IEntity.h"
 #include "toolbox/entities/base/entity/RenderContext.h"
@@ -98,47 +100,25 @@ Base::Technical::EntityFactory<IEntity> plainFactory(u"FuzzEntity");
 Base::Technical::EntityFactory<Drawn> drawnFactory(u"FuzzDrawn");
 Base::Technical::EntityFactory<View> viewFactory(u"FuzzView");
 
+// The world itself loads and releases the scenes (LoadScene, ReleaseScene); only its
+// scene tasks run here, in the order it queues them, on the fuzzing thread, as the task
+// manager would run them on one thread: an unload always after the load of its scene.
 class FuzzWorld : public Base::World
 {
 public:
     using World::World;
 
-    Scene* LoadScene(std::u16string_view path, bool preload, bool alwaysNew) override
+    // Runs the queued tasks, and those they queue, until none is left. A load that fails
+    // raises an engine exception, which is the expected end of a bad scene.
+    void RunSceneTasks()
     {
-        Korvane::Threads::Guard guard(GetLock());
-        if (!alwaysNew)
-            if (Scene* scene = FindScene(path))
-            {
-                AcquireScene(scene, preload);
-                return scene;
-            }
-        Scene* scene = NewScene(path);
-        scenes.push_back(scene);
-        AcquireScene(scene, preload);
-        toLoad.push_back(scene);
-        return scene;
-    }
-
-    void ReleaseScene(Scene* scene) override
-    {
-        Korvane::Threads::Guard guard(GetLock());
-        scene->Release();
-        if (scene->GetRefCount() > 0)
-            return;
-        scenes.erase(std::remove(scenes.begin(), scenes.end(), scene), scenes.end());
-        toUnload.push_back(scene);
-    }
-
-    // Runs the queued loads, then the queued unloads (which may queue more).
-    void RunLoads()
-    {
-        while (!toLoad.empty())
+        while (!queued.empty())
         {
-            Scene* scene = toLoad.front();
-            toLoad.pop_front();
+            std::unique_ptr<Korvane::Tasks::Task> task = std::move(queued.front());
+            queued.pop_front();
             try
             {
-                scene->Load();
+                task->Run();
             }
             catch (Korvane::Debug::Exception* error)
             {
@@ -147,22 +127,14 @@ public:
         }
     }
 
-    void RunUnloads()
+protected:
+    void QueueSceneTask(Korvane::Tasks::Task* task, Korvane::Tasks::PriorityGroup*) override
     {
-        while (!toUnload.empty())
-        {
-            Scene* scene = toUnload.front();
-            toUnload.pop_front();
-            // A scene released before its load never loads.
-            toLoad.erase(std::remove(toLoad.begin(), toLoad.end(), scene), toLoad.end());
-            scene->Unload();
-            delete scene;
-        }
+        queued.emplace_back(task);
     }
 
 private:
-    std::deque<Scene*> toLoad;
-    std::deque<Scene*> toUnload;
+    std::deque<std::unique_ptr<Korvane::Tasks::Task>> queued;
 };
 
 std::unique_ptr<Korvane::Core::VirtualFileMan> files;
@@ -191,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     FuzzWorld world(files.get());
     Scene* scene = world.LoadScene(u"./s.xml", false, false);
-    world.RunLoads();
+    world.RunSceneTasks();
     if (scene->IsLoaded())
     {
         Interfaces::FrameInfo frame;
@@ -212,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     world.ReleaseScene(scene);
-    world.RunUnloads();
-    if (!world.GetScenes().empty())
+    world.RunSceneTasks();
+    if (!world.GetScenes().empty() || world.GetPendingSceneTasks() != 0)
         std::abort();
     return 0;
 }

@@ -211,6 +211,34 @@ void Environment::DrawFrame()
     Guard guard(lock);
     Korvane::Graphical::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
     KORVANE_ASSERT(graphics);
+    bool anyElements = !renderInterfaces.empty();
+    auto removedDuringThisWalk = [this](Tools::IRenderInterface* element)
+    {
+        return std::find(removedDuringWalk.begin(), removedDuringWalk.end(), element) !=
+               removedDuringWalk.end();
+    };
+    // First the elements' updates, without the device: loader threads may upload while
+    // they run. While closing, an element ready to go leaves here and is not drawn.
+    walkingRenderInterfaces = anyElements;
+    std::size_t updated = 0;
+    if (anyElements)
+    {
+        bool isClosing = closing.load();
+        for (std::size_t index = 0; index < renderInterfaces.size();)
+        {
+            Tools::IRenderInterface* element = renderInterfaces[index];
+            bool removed = removedDuringThisWalk(element);
+            if (!removed && isClosing && element->ReadyToClose())
+            {
+                renderInterfaces.erase(renderInterfaces.begin() + std::ptrdiff_t(index));
+                continue;
+            }
+            if (!removed)
+                element->Update();
+            ++index;
+        }
+        updated = renderInterfaces.size();
+    }
     // Present stays inside the device use: a settings change may re-create the device as
     // soon as the last user has left, and Present reads it. The device mutex is held from
     // BeginScene to Present, so the GL context moves to this thread once per frame.
@@ -218,28 +246,22 @@ void Environment::DrawFrame()
     Korvane::GPU::Device* device = graphics->GetDevice();
     std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
     device->BeginScene();
-    if (renderInterfaces.empty())
+    if (!anyElements)
     {
         if (renderColours)
             renderColours->Render();
     }
     else
     {
-        bool isClosing = closing.load();
-        walkingRenderInterfaces = true;
-        for (std::size_t index = 0; index < renderInterfaces.size();)
+        for (std::size_t index = 0; index < renderInterfaces.size(); ++index)
         {
             Tools::IRenderInterface* element = renderInterfaces[index];
-            bool removed = std::find(removedDuringWalk.begin(), removedDuringWalk.end(), element) !=
-                           removedDuringWalk.end();
-            if (!removed && isClosing && element->ReadyToClose())
-            {
-                renderInterfaces.erase(renderInterfaces.begin() + std::ptrdiff_t(index));
+            if (removedDuringThisWalk(element))
                 continue;
-            }
-            if (!removed)
-                element->Render();
-            ++index;
+            // An element that joined during the updates has its update now.
+            if (index >= updated)
+                element->Update();
+            element->Render();
         }
         walkingRenderInterfaces = false;
         // Elements that left during the walk go now, then the work they asked for runs

@@ -94,7 +94,8 @@ public:
     // The frame tasks' work.
     // Update: the frame delta since the previous Update, in whole milliseconds.
     void AdvanceFrameTime();
-    // Render: one frame drawn and presented, under the environment lock.
+    // Render: one frame drawn and presented, under the environment lock. The render
+    // interfaces' updates run first, before the device is taken; then their drawing.
     void DrawFrame();
     // HandleInput: blocks until the mouse has data, the next frame has been presented or
     // the program is closing (at most `InputWaitLimit` milliseconds).

@@ -10,6 +10,9 @@ class IRenderInterface
 {
 public:
     virtual ~IRenderInterface() = default;
+    // The frame's work that needs no device, before the device is taken for drawing
+    // (so loader threads may upload meanwhile); Render follows in the same frame.
+    virtual void Update() {}
     // Draws into the current scene (called between BeginScene and EndScene).
     virtual void Render() = 0;
     // Asked only while closing; true removes the element from the environment's list.

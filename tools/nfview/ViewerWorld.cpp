@@ -22,7 +22,7 @@ void ViewerWorld::Show()
     ReleaseScene(scene);
 }
 
-void ViewerWorld::RenderScene(FrameInfo* frameInfo)
+void ViewerWorld::UpdateScene(FrameInfo* frameInfo)
 {
     if (!cameraChecked && activeScene)
     {
@@ -37,7 +37,7 @@ void ViewerWorld::RenderScene(FrameInfo* frameInfo)
     // Decided before the scene's update: a frame counts when its poses were mixed with
     // every asked-for animation loaded.
     frameCounts = playback.IsReady();
-    World::RenderScene(frameInfo);
+    World::UpdateScene(frameInfo);
 }
 
 void ViewerWorld::ComputeFrameTime(FrameInfo* frameInfo)

@@ -23,7 +23,7 @@ public:
     std::int32_t GetSceneFrames() const { return sceneFrames; }
 
 protected:
-    void RenderScene(FrameInfo* frameInfo) override;
+    void UpdateScene(FrameInfo* frameInfo) override;
     void AfterRenderScene(FrameInfo* frameInfo) override;
     // With --step, a fixed frame time.
     void ComputeFrameTime(FrameInfo* frameInfo) override;

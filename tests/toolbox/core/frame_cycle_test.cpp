@@ -1,7 +1,8 @@
 // The frame cycle on a real window and device: the framework's startup task starts the
 // Update -> Render and HandleInput chains, frames clear the screen with the render
 // colours, and a close request winds the cycle down once every render interface is
-// ready, posting Quit.
+// ready, posting Quit. Within a frame every render interface updates before the device
+// is taken, so another thread can take it meanwhile, and then draws under it.
 
 #include "core/Root.h"
 #include "core/collections/KeyValues.h"
@@ -20,7 +21,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using Korvane::Core::Root;
 using Toolbox::Core::Environment;
@@ -53,6 +56,41 @@ public:
 
 private:
     int readyAtAsk;
+};
+
+// Logs its updates and drawings, and whether a loader thread could take the device
+// meanwhile.
+class LockProbe : public Toolbox::Tools::IRenderInterface
+{
+public:
+    LockProbe(std::string name, Korvane::GPU::Device* device, std::vector<std::string>& log)
+        : name(std::move(name)), device(device), log(log)
+    {
+    }
+    void Update() override { log.push_back(name + " update " + State()); }
+    void Render() override { log.push_back(name + " render " + State()); }
+    bool ReadyToClose() override { return true; }
+
+private:
+    std::string State()
+    {
+        bool loaderTookIt = false;
+        std::thread loader(
+            [&]
+            {
+                if (device->Mutex().try_lock())
+                {
+                    loaderTookIt = true;
+                    device->Mutex().unlock();
+                }
+            });
+        loader.join();
+        return loaderTookIt ? "free" : "held";
+    }
+
+    std::string name;
+    Korvane::GPU::Device* device;
+    std::vector<std::string>& log;
 };
 
 class FrameCycle : public testing::Test
@@ -133,6 +171,22 @@ TEST_F(FrameCycle, WithNothingToWaitForTheCloseRequestEndsTheCycleAtTheNextUpdat
     ASSERT_TRUE(Eventually([&] { return !Tasks().IsRunning(); }));
     Tasks().Drain();
     EXPECT_EQ(Tasks().PendingCount(), 0u);
+}
+
+TEST_F(FrameCycle, EveryElementUpdatesWithTheDeviceFreeThenDrawsHoldingIt)
+{
+    auto* environment = new Environment();
+    environment->MakeCurrent();
+    std::vector<std::string> log;
+    LockProbe first("first", graphics->GetDevice(), log);
+    LockProbe second("second", graphics->GetDevice(), log);
+    environment->AddRenderInterface(&first);
+    environment->AddRenderInterface(&second);
+    environment->DrawFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"first update free", "second update free",
+                                             "first render held", "second render held"}));
+    environment->RemoveRenderInterface(&first);
+    environment->RemoveRenderInterface(&second);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // 4:3 viewpoint fitted into a 16:9 back buffer between bars of the border colour, the
 // default camera, and the exit through the environment: the fade covers the whole
 // picture, and the world leaves the environment's list and is deleted after the frame.
+// In the environment's frame the scene's update runs before the device is taken.
 
 #include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
@@ -49,6 +50,35 @@ public:
     Base::Texture* texture = nullptr;
 };
 Base::Technical::EntityFactory<MissingTexture> missingTextureFactory(u"TestMissingTexture");
+
+// Notes whether the drawing thread held the device lock in its update and while its
+// scene built the render lists.
+class LockWatcher : public Probe
+{
+public:
+    void Update(Interfaces::FrameInfo* frameInfo) override
+    {
+        Probe::Update(frameInfo);
+        heldInUpdate = HeldByThisThread();
+        ++updates;
+    }
+    void PrepareRender(Interfaces::FrameInfo* frameInfo) override
+    {
+        Probe::PrepareRender(frameInfo);
+        heldInPrepare = HeldByThisThread();
+    }
+
+    static bool HeldByThisThread()
+    {
+        Korvane::Graphical::GraphicalManager* graphics = Root::Get()->GetGraphics();
+        return graphics && graphics->GetDevice()->Mutex().IsHeldByThisThread();
+    }
+
+    static inline bool heldInUpdate = true;
+    static inline bool heldInPrepare = false;
+    static inline int updates = 0;
+};
+Base::Technical::EntityFactory<LockWatcher> lockWatcherFactory(u"TestLockWatcher");
 
 class WorldPicture : public SceneFolder
 {
@@ -216,6 +246,29 @@ TEST_F(WorldPicture, ExitFadesTheWholePictureAndTheWorldLeavesAfterTheFrame)
     EXPECT_EQ(environment.RenderInterfaceCount(), 0u);
     EXPECT_EQ(environment.GetWorld(), nullptr);
     environment.DrawFrame(); // with nothing registered: no use of the deleted world
+}
+
+TEST_F(WorldPicture, TheScenesUpdateRunsBeforeTheDeviceIsTakenAndItsRenderListsUnderIt)
+{
+    WriteScene("scenes/watched.xml",
+               "<Scene><Entities><Entity type=\"TestLockWatcher\"/></Entities></Scene>");
+    Toolbox::Core::Environment environment;
+    environment.MakeCurrent();
+    world->Initialise();
+    Scene* scene = world->LoadScene(u"./scenes/watched.xml", false, false);
+    world->SwitchToScene(scene);
+    world->ReleaseScene(scene);
+    LockWatcher::updates = 0;
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            environment.DrawFrame();
+            return LockWatcher::updates >= 2;
+        }));
+    EXPECT_FALSE(LockWatcher::heldInUpdate);
+    EXPECT_TRUE(LockWatcher::heldInPrepare);
+    EXPECT_EQ(Pixel(80, 45), 0xFF000000u) << "drawn as before: the default background";
+    world->Deinitialise();
 }
 
 TEST_F(WorldPicture, TheWorldsSoundGroupsAreReadAtStartComputedEveryFrameAndDroppedAtExit)

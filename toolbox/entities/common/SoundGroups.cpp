@@ -2,21 +2,18 @@
 
 #include "core/Root.h"
 #include "core/strings/Numerals.h"
-#include "io/IFile.h"
 #include "io/VirtualFileMan.h"
-#include "io/XmlDocument.h"
 #include "io/XmlNode.h"
 #include "io/profiles/AudioExtension.h"
 #include "io/profiles/Profile.h"
 #include "toolbox/entities/base/entity/EventTable.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
 #include "toolbox/entities/base/world/Scene.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 namespace Toolbox::Entities::Common
 {
@@ -45,14 +42,6 @@ float FloatAttribute(Base::IEntity::XmlNode* element, std::u16string_view name)
 {
     const std::u16string* text = element->GetAttribute(name);
     return text ? Korvane::Strings::ParseFloat(*text) : 0.0f;
-}
-
-// The world's groups, by world.
-std::mutex worldGroupsLock;
-std::map<Base::World*, SoundGroups*>& WorldGroups()
-{
-    static std::map<Base::World*, SoundGroups*> groups;
-    return groups;
 }
 
 } // namespace
@@ -260,45 +249,25 @@ std::unique_ptr<SoundGroups> SoundGroups::ReadWorldGroups(Korvane::Core::Virtual
                                                           std::u16string_view path,
                                                           LoadingInterface* loading)
 {
-    if (!files.Exists(path))
-        return nullptr;
-    std::unique_ptr<Korvane::IO::XmlDocument> document;
+    std::unique_ptr<Base::IEntity> entity =
+        Base::Scene::ReadFirstEntity(files, path, u"SoundGroups", loading);
+    if (auto* groups = dynamic_cast<SoundGroups*>(entity.get()))
     {
-        std::unique_ptr<Korvane::IO::IFile> file = files.Open(path, Korvane::IO::OpenFlags::Read);
-        document = std::make_unique<Korvane::IO::XmlDocument>(*file);
-    }
-    XmlNode* root = document->GetRootElement();
-    for (XmlNode* element =
-             FindChild(root, u"Entities") ? FindChild(root, u"Entities")->GetFirstChild() : nullptr;
-         element; element = element->GetNext())
-    {
-        const std::u16string* type = element->GetAttribute(u"type");
-        if (element->GetText() || element->GetName() != u"Entity" || !type ||
-            *type != u"SoundGroups")
-            continue;
-        auto groups = std::make_unique<SoundGroups>();
-        const std::u16string* id = element->GetAttribute(u"id");
-        groups->SetName(id ? Base::OptionalWString(*id) : Base::OptionalWString());
-        groups->LoadXml(element, loading);
-        return groups;
+        entity.release();
+        return std::unique_ptr<SoundGroups>(groups);
     }
     return nullptr;
 }
 
 void SoundGroups::SetWorldGroups(Base::World* world, SoundGroups* groups)
 {
-    std::lock_guard<std::mutex> guard(worldGroupsLock);
-    if (groups)
-        WorldGroups()[world] = groups;
-    else
-        WorldGroups().erase(world);
+    if (world)
+        world->SetSoundGroups(groups);
 }
 
 SoundGroups* SoundGroups::GetWorldGroups(Base::World* world)
 {
-    std::lock_guard<std::mutex> guard(worldGroupsLock);
-    auto found = WorldGroups().find(world);
-    return found == WorldGroups().end() ? nullptr : found->second;
+    return world ? dynamic_cast<SoundGroups*>(world->GetSoundGroups()) : nullptr;
 }
 
 } // namespace Toolbox::Entities::Common

@@ -117,12 +117,14 @@ public:
 
     // The world's own groups: the first "SoundGroups" entity of a scene file (normally
     // "./data/settings/WorldSoundGroups.xml"), read into an entity of no scene; null when
-    // the file does not exist. The world keeps it, registers it with SetWorldGroups, and
-    // calls its ScheduledUpdate once per frame before the scene's update.
+    // the file does not exist. The world reads its own the same way (by type name, through
+    // Scene::ReadFirstEntity), keeps them as its sound groups, and calls their
+    // ScheduledUpdate once per frame before the scene's update.
     static std::unique_ptr<SoundGroups> ReadWorldGroups(Korvane::Core::VirtualFileMan& files,
                                                         std::u16string_view path,
                                                         LoadingInterface* loading);
-    // Makes `groups` (or none) the world's groups that master lists fall back on.
+    // Makes `groups` (or none) the world's groups that master lists fall back on (the
+    // world's SetSoundGroups).
     static void SetWorldGroups(Base::World* world, SoundGroups* groups);
     static SoundGroups* GetWorldGroups(Base::World* world);
 

@@ -3,7 +3,7 @@
 // before it calls its entities), the world, the frame time scaled by the world's pause,
 // fade and time scale (seconds and milliseconds), the unscaled frame time, the
 // visibility (1 − the fade amount), the viewport, the frame's control input, the
-// resource manager and the current viewpoint. Built on the stack for each frame; it owns
+// resource manager and the current viewpoint. Built afresh for each frame; it owns
 // nothing it points to.
 
 #include "toolbox/entities/interfaces/BaseInterface.h"

@@ -119,6 +119,35 @@ Scene* Scene::LoadedSkyBox() const
     return skyBox && skyBox->IsLoaded() ? skyBox : nullptr;
 }
 
+std::unique_ptr<IEntity> Scene::ReadFirstEntity(Korvane::Core::VirtualFileMan& files,
+                                                std::u16string_view path,
+                                                std::u16string_view typeName,
+                                                Interfaces::LoadingInterface* loading)
+{
+    if (!files.Exists(path))
+        return nullptr;
+    std::unique_ptr<Korvane::IO::XmlDocument> document;
+    {
+        std::unique_ptr<Korvane::IO::IFile> file = files.Open(path, Korvane::IO::OpenFlags::Read);
+        document = std::make_unique<Korvane::IO::XmlDocument>(*file);
+    }
+    const XmlNode* root = document->GetRootElement();
+    const XmlNode* list = root ? FindChildElement(root, u"Entities") : nullptr;
+    for (XmlNode* element = list ? list->GetFirstChild() : nullptr; element;
+         element = element->GetNext())
+    {
+        const std::u16string* type = element->GetAttribute(u"type");
+        if (element->GetText() || element->GetName() != u"Entity" || !type || *type != typeName)
+            continue;
+        std::unique_ptr<IEntity> entity(Technical::EntityFactoryRegistry::Create(*type));
+        const std::u16string* id = element->GetAttribute(u"id");
+        entity->SetName(id ? OptionalWString(*id) : OptionalWString());
+        entity->LoadXml(element, loading);
+        return entity;
+    }
+    return nullptr;
+}
+
 void Scene::Load()
 {
     try

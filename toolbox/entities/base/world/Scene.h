@@ -23,14 +23,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Korvane::Core
+{
+class VirtualFileMan;
+}
 
 namespace Toolbox::Entities::Interfaces
 {
 class FrameInfo;
 class IViewpoint;
+class LoadingInterface;
 } // namespace Toolbox::Entities::Interfaces
 
 namespace Toolbox::Entities::Base
@@ -95,6 +102,15 @@ public:
     virtual void PickDefaultViewpoint();
     virtual bool HasViewpointChanged();
     virtual void ClearViewpointChanged();
+
+    // The first entity of type `typeName` listed in the scene file at `path`, created
+    // through the factory registry, named by its "id" and read from its element with
+    // `loading`: an entity of no scene, owned by the caller. Null when the file does not
+    // exist or lists no entity of that type. The world reads its own sound groups so.
+    static std::unique_ptr<IEntity> ReadFirstEntity(Korvane::Core::VirtualFileMan& files,
+                                                    std::u16string_view path,
+                                                    std::u16string_view typeName,
+                                                    Interfaces::LoadingInterface* loading);
 
     // The scene and its sky-box chain have finished loading.
     bool IsChainLoaded() const;

@@ -26,7 +26,6 @@
 #include "toolbox/entities/base/world/LoadSceneTask.h"
 #include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/base/world/UnloadSceneTask.h"
-#include "toolbox/entities/common/SoundGroups.h"
 #include "toolbox/entities/interfaces/ControlInput.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
@@ -80,9 +79,14 @@ struct ColouredVertex
 
 } // namespace
 
+void World::Rendering::Update()
+{
+    world.UpdateFrame();
+}
+
 void World::Rendering::Render()
 {
-    world.Frame();
+    world.DrawFrame();
 }
 
 bool World::Rendering::ReadyToClose()
@@ -170,8 +174,8 @@ void World::ReadWorldSoundGroups()
     if (!files)
         return;
     Interfaces::LoadingInterface loading(nullptr, this, resourceMan.get(), false);
-    worldSoundGroups = Common::SoundGroups::ReadWorldGroups(*files, SoundGroupsFile, &loading);
-    Common::SoundGroups::SetWorldGroups(this, worldSoundGroups.get());
+    worldSoundGroups = Scene::ReadFirstEntity(*files, SoundGroupsFile, SoundGroupsType, &loading);
+    SetSoundGroups(worldSoundGroups.get());
 }
 
 void World::WaitForMenus()
@@ -235,7 +239,7 @@ void World::DeinitialiseInternal()
     }
     deviceListener.Disconnect(nullptr);
     // Every scene is unloaded by now; the groups hold no resources of their own.
-    Common::SoundGroups::SetWorldGroups(this, nullptr);
+    SetSoundGroups(nullptr);
     worldSoundGroups.reset();
     if (!resourceMan)
         return;
@@ -398,7 +402,7 @@ Scene* World::LoadScene(std::u16string_view path, bool preload, bool alwaysNew)
     Korvane::Tasks::PriorityGroup* group = nullptr;
     if (resourceMan)
         group = preload ? resourceMan->GetPreloadGroup() : resourceMan->GetForegroundGroup();
-    Korvane::Core::Root::Get()->GetTaskManager()->Add(task, group);
+    QueueSceneTask(task, group);
     return scene;
 }
 
@@ -422,8 +426,12 @@ void World::ReleaseScene(Scene* scene)
     if (std::uint32_t loadTask = scene->GetLoadTaskId())
         task->AddWaitFor(loadTask);
     ++pendingSceneTasks;
-    Korvane::Core::Root::Get()->GetTaskManager()->Add(
-        task, resourceMan ? resourceMan->GetUnloadGroup() : nullptr);
+    QueueSceneTask(task, resourceMan ? resourceMan->GetUnloadGroup() : nullptr);
+}
+
+void World::QueueSceneTask(Korvane::Tasks::Task* task, Korvane::Tasks::PriorityGroup* group)
+{
+    Korvane::Core::Root::Get()->GetTaskManager()->Add(task, group);
 }
 
 void World::SceneTaskFinished()
@@ -503,38 +511,72 @@ void World::OnGraphicsEvent(Korvane::Events::Event*, Korvane::Collections::KeyVa
 
 void World::Frame()
 {
+    UpdateFrame();
+    DrawFrame();
+}
+
+void World::UpdateFrame()
+{
     if (finished)
     {
-        if (!deinitialised)
-            Deinitialise();
-        if (deleteWhenFinished && !deletionScheduled)
-        {
-            deletionScheduled = true;
-            Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
-            if (!environment)
-            {
-                delete this;
-                return;
-            }
-            // The environment is walking its render interfaces (this frame is one of
-            // them): the world is deleted after the walk, and the environment forgets it.
-            environment->RunAfterFrame(
-                [this, environment]
-                {
-                    if (environment->GetWorld() == this)
-                        environment->SetWorld(nullptr);
-                    delete this;
-                });
-        }
+        picture = FramePicture::Finished;
         return;
     }
-    Interfaces::ControlInput controlInput;
-    FrameInfo frameInfo;
-    frameInfo.world = this;
-    frameInfo.controlInput = &controlInput;
-    UpdateResources(&frameInfo);
-    PrepareFrame(&frameInfo);
-    FrameMain(&frameInfo);
+    frameInput = Interfaces::ControlInput();
+    frame = FrameInfo();
+    frame.world = this;
+    frame.controlInput = &frameInput;
+    UpdateResources(&frame);
+    PrepareFrame(&frame);
+    FrameMain(&frame);
+}
+
+void World::DrawFrame()
+{
+    FramePicture drawn = picture;
+    picture = FramePicture::None;
+    switch (drawn)
+    {
+    case FramePicture::None:
+        break;
+    case FramePicture::Finished:
+        FinishFrame();
+        break;
+    case FramePicture::NoScene:
+        RenderNoScene(&frame);
+        break;
+    case FramePicture::Loading:
+        RenderLoading(&frame);
+        break;
+    case FramePicture::Scene:
+        RenderScene(&frame);
+        break;
+    }
+}
+
+void World::FinishFrame()
+{
+    if (!deinitialised)
+        Deinitialise();
+    if (deleteWhenFinished && !deletionScheduled)
+    {
+        deletionScheduled = true;
+        Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+        if (!environment)
+        {
+            delete this;
+            return;
+        }
+        // The environment is walking its render interfaces (this frame is one of them):
+        // the world is deleted after the walk, and the environment forgets it.
+        environment->RunAfterFrame(
+            [this, environment]
+            {
+                if (environment->GetWorld() == this)
+                    environment->SetWorld(nullptr);
+                delete this;
+            });
+    }
 }
 
 void World::UpdateResources(FrameInfo*)
@@ -674,7 +716,7 @@ void World::FrameMain(FrameInfo* frameInfo)
     {
         UpdateOverlay(frameInfo);
         RunDebugElements();
-        RenderNoScene(frameInfo);
+        picture = FramePicture::NoScene;
         return;
     }
     // Without a resource manager there is nothing to wait for.
@@ -698,12 +740,15 @@ void World::FrameMain(FrameInfo* frameInfo)
     if (!loading && (scene || !exiting))
     {
         if (noScenes || !scene)
-            RenderNoScene(frameInfo);
+            picture = FramePicture::NoScene;
         else
-            RenderScene(frameInfo);
+        {
+            UpdateScene(frameInfo);
+            picture = FramePicture::Scene;
+        }
     }
     else
-        RenderLoading(frameInfo);
+        picture = FramePicture::Loading;
 }
 
 void World::UpdateExit(FrameInfo*)
@@ -806,12 +851,9 @@ Interfaces::ViewportRectangle World::FitViewport(std::int32_t backWidth, std::in
     return fitted;
 }
 
-void World::RenderScene(FrameInfo* frameInfo)
+void World::UpdateScene(FrameInfo* frameInfo)
 {
     Scene* scene = activeScene;
-    GPU::Device* device = GetDevice();
-    Korvane::Graphical::GraphicalManager* graphics = Graphics();
-    std::int32_t backWidth = 0, backHeight = 0;
     GetBackBufferSize(backWidth, backHeight);
     if (viewport.left == -1 && viewport.top == -1 && viewport.width == -1 && viewport.height == -1)
         viewport = {0, 0, backWidth, backHeight};
@@ -832,17 +874,40 @@ void World::RenderScene(FrameInfo* frameInfo)
     frameInfo->viewpoint = viewpoint;
 
     scene->Update(frameInfo);
+}
+
+void World::RenderScene(FrameInfo* frameInfo)
+{
+    PrepareSceneRender(frameInfo);
+    ClearBorder();
+    RenderContext context(GetDevice());
+    SetUpCamera(frameInfo, context);
+    SetPassStates();
+    RenderPasses(frameInfo, context);
+    RestoreViewport();
+}
+
+void World::PrepareSceneRender(FrameInfo* frameInfo)
+{
+    Scene* scene = activeScene;
     scene->PrepareRender(frameInfo);
     if (scene->HasViewpointChanged())
     {
         OnViewpointChanged();
         scene->ClearViewpointChanged();
     }
+}
 
-    if (device)
+void World::ClearBorder()
+{
+    if (GPU::Device* device = GetDevice())
         device->Clear(GPU::ClearFlag::Target | GPU::ClearFlag::ZBuffer, borderColour, 1.0f, 0,
                       GPU::ClearRegion::WholeTarget);
+}
 
+void World::SetUpCamera(FrameInfo* frameInfo, RenderContext& context)
+{
+    GPU::Device* device = GetDevice();
     float fieldOfView = DefaultFieldOfView;
     float nearPlane = DefaultNear;
     float farPlane = DefaultFar;
@@ -886,7 +951,7 @@ void World::RenderScene(FrameInfo* frameInfo)
         area.width = std::uint32_t(std::max(0, viewport.width));
         area.height = std::uint32_t(std::max(0, viewport.height));
         device->SetViewport(area);
-        std::uint32_t background = scene->GetBackgroundColour();
+        std::uint32_t background = activeScene->GetBackgroundColour();
         device->Clear(GPU::ClearFlag::Target | GPU::ClearFlag::ZBuffer,
                       background ? background : defaultBackground, 1.0f, 0,
                       GPU::ClearRegion::Viewport);
@@ -895,7 +960,6 @@ void World::RenderScene(FrameInfo* frameInfo)
     Matrix4 projection = Matrices::Perspective(fieldOfView, aspect, nearPlane, farPlane);
     lastProjection = projection;
     lastView = view;
-    RenderContext context(device);
     context.cameraPosition = cameraPosition;
     context.cameraUp = cameraUp;
     context.viewportWidth = viewport.width;
@@ -909,21 +973,30 @@ void World::RenderScene(FrameInfo* frameInfo)
         device->SetTransform(GPU::TransformType::View, view);
         device->SetTransform(GPU::TransformType::Projection, projection);
     }
-    if (graphics)
-    {
-        namespace BlendFactor = Korvane::Graphical::BlendFactor;
-        graphics->SetState(ClientState::ColourVertex, 0);
-        graphics->SetState(ClientState::AlphaBlendEnable, 0);
-        graphics->SetState(ClientState::Lighting, 0);
-        graphics->SetState(ClientState::DepthTestEnable, 1);
-        graphics->SetState(ClientState::DepthWriteEnable, 1);
-        graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
-        graphics->SetState(ClientState::DestinationBlend, BlendFactor::InverseSourceAlpha);
-        graphics->SetSamplerState(ClientState::MinFilter, 4);
-        graphics->SetSamplerState(ClientState::MagFilter, 4);
-        graphics->SetSamplerState(ClientState::MipFilter, 3);
-    }
+}
 
+void World::SetPassStates()
+{
+    Korvane::Graphical::GraphicalManager* graphics = Graphics();
+    if (!graphics)
+        return;
+    namespace BlendFactor = Korvane::Graphical::BlendFactor;
+    graphics->SetState(ClientState::ColourVertex, 0);
+    graphics->SetState(ClientState::AlphaBlendEnable, 0);
+    graphics->SetState(ClientState::Lighting, 0);
+    graphics->SetState(ClientState::DepthTestEnable, 1);
+    graphics->SetState(ClientState::DepthWriteEnable, 1);
+    graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
+    graphics->SetState(ClientState::DestinationBlend, BlendFactor::InverseSourceAlpha);
+    graphics->SetSamplerState(ClientState::MinFilter, 4);
+    graphics->SetSamplerState(ClientState::MagFilter, 4);
+    graphics->SetSamplerState(ClientState::MipFilter, 3);
+}
+
+void World::RenderPasses(FrameInfo* frameInfo, RenderContext& context)
+{
+    Scene* scene = activeScene;
+    GPU::Device* device = GetDevice();
     scene->RenderMain(&context);
     if (device)
         device->Clear(GPU::ClearFlag::ZBuffer, 0, 1.0f, 0, GPU::ClearRegion::Viewport);
@@ -931,8 +1004,11 @@ void World::RenderScene(FrameInfo* frameInfo)
     scene->AfterRender(frameInfo);
     RenderFade(frameInfo);
     AfterRenderScene(frameInfo);
+}
 
-    if (device)
+void World::RestoreViewport()
+{
+    if (GPU::Device* device = GetDevice())
     {
         GPU::Viewport whole;
         whole.width = std::uint32_t(std::max(0, backWidth));

@@ -3,11 +3,17 @@
 // reference-counted), the active scene and the one waiting to take over, the player's
 // input, the pause, time scaling, the fade to black and the loading overlay's values.
 //
-// The environment calls Frame once per frame through the world's Rendering element:
+// The environment runs the frame once per frame through the world's Rendering element,
+// in two parts. UpdateFrame runs before the device lock is taken, so loader threads can
+// upload while the scene updates; DrawFrame runs under it (Frame runs both):
 //
-//   resources' update -> graphics settings, input, frame time, pause, fade, control
-//   handler -> (under the world lock) exit progress, scene switch -> overlay values,
-//   debug elements -> the active scene's picture, or the loading / no-scene colour
+//   UpdateFrame: resources' update -> graphics settings, input, frame time, pause, fade,
+//   control handler -> (under the world lock) exit progress, scene switch -> overlay
+//   values, debug elements -> the active scene's update (viewpoint, frame values,
+//   triggers, entity updates), and the choice of the picture
+//   DrawFrame: the active scene's picture (RenderScene: render lists, border, camera and
+//   viewport, pass states, passes and fade, whole viewport again), or the loading /
+//   no-scene colour
 //
 // Scenes load and unload on tasks in the resource manager's groups (scene loading,
 // preloading, unloading), so a frame never waits for a file. Switching scenes and
@@ -31,6 +37,7 @@
 #include "core/threading/CriticalSection.h"
 #include "toolbox/entities/base/entity/IEntity.h"
 #include "toolbox/entities/base/world/LoadingOverlayValues.h"
+#include "toolbox/entities/interfaces/ControlInput.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/geometry/Geometry.h"
 #include "toolbox/tools/IRenderInterface.h"
@@ -60,6 +67,12 @@ namespace Korvane::GPU
 class Device;
 }
 
+namespace Korvane::Tasks
+{
+class PriorityGroup;
+class Task;
+} // namespace Korvane::Tasks
+
 namespace Korvane::Core
 {
 class VirtualFileMan;
@@ -72,15 +85,11 @@ class IViewpoint;
 class ISteeredViewpoint;
 } // namespace Toolbox::Entities::Interfaces
 
-namespace Toolbox::Entities::Common
-{
-class SoundGroups;
-}
-
 namespace Toolbox::Entities::Base
 {
 
 class IDebugElement;
+class RenderContext;
 class ResourceMan;
 class Scene;
 
@@ -96,7 +105,9 @@ public:
     {
     public:
         explicit Rendering(World& world) : world(world) {}
-        // The world's Frame.
+        // The world's UpdateFrame, before the device is taken.
+        void Update() override;
+        // The world's DrawFrame.
         void Render() override;
         // RequestExit(true); ready once the world is deinitialised.
         bool ReadyToClose() override;
@@ -116,6 +127,8 @@ public:
     };
 
     static constexpr const char16_t* SoundGroupsFile = u"./data/settings/WorldSoundGroups.xml";
+    // The entity type of the world's sound groups in SoundGroupsFile.
+    static constexpr const char16_t* SoundGroupsType = u"SoundGroups";
     static constexpr std::uint32_t NoSceneColour = 0xFF683A5E;
     static constexpr float MaximumFrameTime = 0.1f;
     static constexpr std::uint16_t PauseKey = 0x1B; // Escape
@@ -137,7 +150,9 @@ public:
     virtual void CreateOverlay();
     virtual void CreatePauseMenu();
     virtual void CreateSubsystems();
-    // Reads SoundGroupsFile into the world's groups and registers them.
+    // Reads the first SoundGroupsType entity of SoundGroupsFile (created by type name
+    // through the factory registry) into the world's own groups and makes them the
+    // world's sound groups.
     void ReadWorldSoundGroups();
     virtual void BeforeInitialise() {}      // 5
     virtual void AfterCreateSubsystems() {} // 6
@@ -179,6 +194,7 @@ public:
     virtual void OnHook41() {}
     virtual void SetControlHandler(IControlHandler* handler);
     virtual void RunDebugElements();
+    // UpdateFrame, then DrawFrame (for a caller that holds the device bracket throughout).
     virtual void Frame();
     virtual void UpdateResources(FrameInfo* frameInfo); // 45
     virtual void PrepareFrame(FrameInfo* frameInfo);
@@ -193,6 +209,7 @@ public:
     virtual void UpdateOverlay(FrameInfo* frameInfo); // 55
     virtual void RenderLoading(FrameInfo* frameInfo);
     virtual void RenderNoScene(FrameInfo* frameInfo);
+    // The steps of PrepareSceneRender .. RestoreViewport, in that order.
     virtual void RenderScene(FrameInfo* frameInfo);
     virtual void AfterRenderScene(FrameInfo*) {}   // 59
     virtual void RenderFade(FrameInfo* frameInfo); // 60
@@ -256,6 +273,10 @@ public:
     void SetShowPreloadBar(bool show) { showPreloadBar = show; }
     LoadingOverlayValues& GetOverlayValues() { return overlayValues; }
     Rendering& GetRendering() { return rendering; }
+    // The sound groups entity that scenes' master lists fall back on (the world's own
+    // groups once read, or groups set from outside); null for none. Any thread.
+    void SetSoundGroups(IEntity* groups) { soundGroups.store(groups); }
+    IEntity* GetSoundGroups() const { return soundGroups.load(); }
     // The last frame's picture parameters (for tests and debug panels).
     const Matrix4& GetLastProjection() const { return lastProjection; }
     const Matrix4& GetLastView() const { return lastView; }
@@ -278,6 +299,40 @@ protected:
     virtual void CloseInGameMenu();
     // Tells the graphical layer and the environment whether the cursor is captured.
     virtual void SetCursorCaptured(bool captured);
+    // Hands a scene's load or unload task (owned by the receiver) to the root's task
+    // manager, in `group` when there is one. A world that runs its scene tasks itself
+    // (the scene fuzz target, on one thread) takes them here instead.
+    virtual void QueueSceneTask(Korvane::Tasks::Task* task, Korvane::Tasks::PriorityGroup* group);
+    // The frame's part without the device: everything up to and including the active
+    // scene's update; it decides what DrawFrame draws. A finished world only marks the
+    // frame for FinishFrame.
+    virtual void UpdateFrame();
+    // The frame's drawing, under the device lock: the picture UpdateFrame chose (nothing
+    // without an UpdateFrame since the last DrawFrame).
+    virtual void DrawFrame();
+    // A finished world's frame: deinitialises it, and deletes it when asked to (after the
+    // environment's walk when there is an environment).
+    void FinishFrame();
+    // The active scene's update: the back buffer's size, the viewpoint (and the dolly
+    // camera), the frame's scaled time, visibility, viewport and viewpoint, then the
+    // scene's Update (triggers, entity updates).
+    virtual void UpdateScene(FrameInfo* frameInfo);
+    // RenderScene's steps. The scene's PrepareRender (render lists), and the viewpoint
+    // change it reports.
+    void PrepareSceneRender(FrameInfo* frameInfo);
+    // The whole target in the border colour.
+    void ClearBorder();
+    // Steers the dolly camera, fits the viewport to the viewpoint's aspect and border,
+    // clears it in the scene's background, and sets the camera's transforms on the device
+    // and into `context`.
+    void SetUpCamera(FrameInfo* frameInfo, RenderContext& context);
+    // The render states the passes start from.
+    void SetPassStates();
+    // The scene's main passes, a depth clear, the post pass, AfterRender, the fade and
+    // AfterRenderScene.
+    void RenderPasses(FrameInfo* frameInfo, RenderContext& context);
+    // The viewport back to the whole back buffer.
+    void RestoreViewport();
     // The device the passes draw with (null without a graphical manager).
     Korvane::GPU::Device* GetDevice();
     void GetBackBufferSize(std::int32_t& width, std::int32_t& height);
@@ -335,7 +390,8 @@ protected:
     std::unique_ptr<ResourceMan> resourceMan;
     // The world's own sound groups (SoundGroupsFile), which master lists fall back on;
     // none when the file does not exist.
-    std::unique_ptr<Common::SoundGroups> worldSoundGroups;
+    std::unique_ptr<IEntity> worldSoundGroups;
+    std::atomic<IEntity*> soundGroups{nullptr};
     LoadingOverlayValues overlayValues;
     Rendering rendering{*this};
     bool renderingRegistered = false;
@@ -344,6 +400,21 @@ protected:
 
     Matrix4 lastProjection = Matrix4::Identity();
     Matrix4 lastView = Matrix4::Identity();
+
+    // What UpdateFrame chose for DrawFrame, and the frame's values between the two.
+    enum class FramePicture
+    {
+        None,
+        Finished,
+        NoScene,
+        Loading,
+        Scene
+    };
+    FramePicture picture = FramePicture::None;
+    Interfaces::ControlInput frameInput;
+    FrameInfo frame;
+    std::int32_t backWidth = 0;
+    std::int32_t backHeight = 0;
 };
 
 } // namespace Toolbox::Entities::Base
