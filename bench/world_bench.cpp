@@ -6,12 +6,23 @@
 //  - the same frame's render passes walked without a device (BeginRender, Render,
 //    EndRender of every listed entity);
 //  - loading a 500-entity scene file (positions, triggers, parents) from disk through
-//    the factory registry.
+//    the factory registry;
+//  - whole frames of a world showing that 2,000-entity scene through the environment,
+//    on a window and an unpaced device (SDL's offscreen driver without a display), with
+//    the share of each frame during which the device lock is held ("lock_share": the
+//    lock's held time over the wall time; loader threads cannot upload meanwhile), beside
+//    the frame time ("ms_per_frame").
 // Each triggered entity answers its event by queuing a new one with a delay, so the
 // number of triggers in flight stays at 200.
 
+#include "core/Root.h"
+#include "core/collections/KeyValues.h"
 #include "core/strings/String.h"
+#include "core/tasks/TaskManager.h"
 #include "io/VirtualFileMan.h"
+#include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicalManager.h"
+#include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/entity/IEntity.h"
 #include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
@@ -20,6 +31,8 @@
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -91,10 +104,9 @@ std::u16string NameOf(int index)
     return u"e" + Korvane::Strings::FormatIntWide(index);
 }
 
-// A scene of 2,000 entities of every pass with 200 triggers queued.
-std::unique_ptr<Scene> BuildScene(Base::World& world)
+// Adds 2,000 entities of every pass to the scene and queues 200 triggers.
+void PopulateScene(Scene& scene)
 {
-    auto scene = std::make_unique<Scene>(u"./bench.xml", &world);
     for (int index = 0; index < SceneEntities; ++index)
     {
         auto* entity = new BenchEntity();
@@ -120,11 +132,18 @@ std::unique_ptr<Scene> BuildScene(Base::World& world)
         default:
             entity->SetRenderSettings(&entity->opaque);
         }
-        scene->AddEntity(entity);
+        scene.AddEntity(entity);
     }
     for (int index = 0; index < TriggersInFlight; ++index)
-        scene->QueueTrigger(float(index % 10) * 0.1f, nullptr, NameOf(index * 10), "Ping",
-                            std::nullopt);
+        scene.QueueTrigger(float(index % 10) * 0.1f, nullptr, NameOf(index * 10), "Ping",
+                           std::nullopt);
+}
+
+// A scene of 2,000 entities of every pass with 200 triggers queued.
+std::unique_ptr<Scene> BuildScene(Base::World& world)
+{
+    auto scene = std::make_unique<Scene>(u"./bench.xml", &world);
+    PopulateScene(*scene);
     return scene;
 }
 
@@ -211,6 +230,98 @@ void LoadSceneFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(LoadSceneFile)->Unit(benchmark::kMillisecond);
+
+// A window with an unpaced device, the environment, and a world with its resource
+// manager showing the populated scene; made once and kept for the process.
+struct WorldFrames
+{
+    using Clock = std::chrono::steady_clock;
+
+    Folder folder;
+    std::unique_ptr<Korvane::Graphical::GraphicalManager> graphics;
+    Toolbox::Core::Environment environment;
+    std::unique_ptr<Base::World> world;
+    std::string problem;
+
+    WorldFrames()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        Korvane::Core::Root::Get()->CreateTaskManager(2);
+        Korvane::Collections::KeyValues settings("Graphical");
+        settings.SetWString("Title", u"World benchmark");
+        settings.SetInt("Resolution/Window Width", 400);
+        settings.SetInt("Resolution/Window Height", 300);
+        graphics = std::make_unique<Korvane::Graphical::GraphicalManager>(settings);
+        Korvane::Core::Root::Get()->SetGraphics(graphics.get());
+        {
+            // Unpaced presents: a frame lasts as long as its work.
+            Korvane::GPU::Device* device = graphics->GetDevice();
+            std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
+            Korvane::GPU::PresentParameters parameters = device->GetPresentParameters();
+            parameters.presentationInterval = Korvane::GPU::PresentInterval::Immediate;
+            if (device->Reset(parameters) != Korvane::GPU::Result::Ok)
+                problem = "the device kept its pacing";
+        }
+        environment.MakeCurrent();
+        std::ofstream("frames.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                       "<Scene><Meta><Background colour=\"FF102030\"/></Meta>"
+                                       "<Entities/></Scene>\n";
+        world = std::make_unique<Base::World>(folder.files.get());
+        world->SetCursorFree(true);
+        world->Initialise();
+        Scene* scene = world->LoadScene(u"./frames.xml", false, false);
+        Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+        PopulateScene(*scene);
+        world->SwitchToScene(scene);
+        world->ReleaseScene(scene);
+        auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (world->IsLoading() || world->GetActiveScene() != scene)
+        {
+            if (Clock::now() > deadline)
+            {
+                problem = "the scene was not shown";
+                return;
+            }
+            environment.DrawFrame();
+        }
+    }
+};
+
+WorldFrames& SharedFrames()
+{
+    // Kept to the end of the process: the task manager's workers outlive the benchmarks.
+    static WorldFrames* frames = new WorldFrames();
+    return *frames;
+}
+
+void WorldFrameDeviceLock(benchmark::State& state)
+{
+    WorldFrames& frames = SharedFrames();
+    if (!frames.problem.empty())
+    {
+        state.SkipWithError(frames.problem.c_str());
+        return;
+    }
+    Korvane::GPU::DeviceMutex& mutex = frames.graphics->GetDevice()->Mutex();
+    std::int64_t count = 0;
+    WorldFrames::Clock::duration heldBefore = mutex.HeldTime();
+    WorldFrames::Clock::time_point start = WorldFrames::Clock::now();
+    for (auto _ : state)
+    {
+        frames.environment.DrawFrame();
+        ++count;
+    }
+    double wall = std::chrono::duration<double>(WorldFrames::Clock::now() - start).count();
+    double held = std::chrono::duration<double>(mutex.HeldTime() - heldBefore).count();
+    state.counters["ms_per_frame"] = wall * 1000.0 / double(std::max<std::int64_t>(count, 1));
+    state.counters["lock_ms_per_frame"] = held * 1000.0 / double(std::max<std::int64_t>(count, 1));
+    state.counters["lock_share"] = wall > 0.0 ? held / wall : 0.0;
+    Scene* scene = frames.world->GetActiveScene();
+    state.counters["triggers"] = double(scene ? scene->GetQueuedTriggerCount() : 0);
+}
+BENCHMARK(WorldFrameDeviceLock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

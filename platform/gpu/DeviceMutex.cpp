@@ -22,7 +22,10 @@ bool DeviceMutex::TryEnter()
 void DeviceMutex::BeginHold()
 {
     if (depth++ == 0)
+    {
         owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        holdStart = Clock::now();
+    }
 }
 
 void DeviceMutex::Leave()
@@ -43,6 +46,7 @@ void DeviceMutex::Leave()
     Clock::time_point deadline = waitDeadline;
     waitPending = false;
     owner.store(std::thread::id(), std::memory_order_relaxed);
+    heldTicks.fetch_add((Clock::now() - holdStart).count(), std::memory_order_relaxed);
     mutex.unlock();
     if (wait)
         std::this_thread::sleep_until(deadline);

@@ -61,6 +61,10 @@ public:
 
     // Times the context was made current since construction (for benchmarks and tests).
     std::uint64_t ContextSwitchCount() const { return contextSwitches; }
+    // How long the mutex has been held since construction, by any thread, counting each
+    // outermost hold from its entry to its end (a deferred wait is not part of it); for
+    // benchmarks.
+    Clock::duration HeldTime() const { return Clock::duration(heldTicks.load()); }
 
 private:
     void BeginHold();
@@ -76,6 +80,8 @@ private:
     bool waitPending = false;
     Clock::time_point waitDeadline;
     std::uint64_t contextSwitches = 0;
+    Clock::time_point holdStart;
+    std::atomic<Clock::rep> heldTicks{0};
 };
 
 } // namespace Korvane::GPU
