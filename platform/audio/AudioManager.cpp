@@ -57,7 +57,15 @@ void AudioManager::Open()
         ReportSilence("the sound device refused to create a context");
         return;
     }
-    alcMakeContextCurrent(context);
+    if (!alcMakeContextCurrent(context))
+    {
+        alcDestroyContext(context);
+        context = nullptr;
+        alcCloseDevice(device);
+        device = nullptr;
+        ReportSilence("the sound context could not be made current");
+        return;
+    }
     alDistanceModel(AL_INVERSE_DISTANCE);
     CheckOpenALError();
     std::int32_t limit = MeasureSourceLimit();
