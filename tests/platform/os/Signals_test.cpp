@@ -68,11 +68,11 @@ TEST(FaultSignalsDeathTest, AStackOverflowIsReportedToo)
         {
             OS::InstallFaultHandlers();
             OS::SetProgramPhase(ProgramPhase::Frame);
-            volatile int depth = 0;
+            int depth = 0;
             std::function<void()> deeper = [&]
             {
                 volatile char block[4096];
-                block[0] = char(depth++);
+                block[0] = char(++depth);
                 deeper();
                 block[1] = block[0];
             };
