@@ -181,7 +181,8 @@ TEST_F(SceneSoundTest, FailedSoundsFinishTheLoadAndAreSkippedByName)
     std::string entities;
     for (const char* name : failing)
         entities += std::string("<Entity type=\"Sound\" id=\"") + name +
-                    "\"><Sound><File path=\"./data/sounds/" + name + "\"/><Play loop=\"1\"/></Sound></Entity>";
+                    "\"><Sound><File path=\"./data/sounds/" + name +
+                    "\"/><Play loop=\"1\"/></Sound></Entity>";
     WriteFile(
         "data/scenes/room.xml",
         "<?xml version=\"1.0\"?>\n<Scene><Entities>" + entities +
