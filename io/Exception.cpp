@@ -28,7 +28,17 @@ std::u16string DescribeConcerning(const Debug::Exception& exception, std::u16str
     return text;
 }
 
+Debug::Exception* InnerCopy(const Debug::Exception& exception)
+{
+    return exception.Inner() ? exception.Inner()->Copy() : nullptr;
+}
+
 } // namespace
+
+Debug::Exception* Exception::Copy() const
+{
+    return new Exception(GetMessage(), InnerCopy(*this), GetFile(), GetLine());
+}
 
 PathException::PathException(std::u16string path, std::u16string message, const char* file,
                              std::int32_t line)
@@ -47,6 +57,11 @@ std::u16string PathException::Describe() const
     return DescribeConcerning(*this, u"path", path);
 }
 
+Debug::Exception* PathException::Copy() const
+{
+    return new PathException(path, GetMessage(), InnerCopy(*this), GetFile(), GetLine());
+}
+
 FileException::FileException(const IFile& file, std::u16string message, const char* sourceFile,
                              std::int32_t line)
     : Exception(std::move(message), sourceFile, line), fileObject(&file), filePath(file.GetPath())
@@ -60,9 +75,22 @@ FileException::FileException(const IFile* file, std::u16string filePath, std::u1
 {
 }
 
+FileException::FileException(const IFile* file, std::u16string filePath, std::u16string message,
+                             Debug::Exception* inner, const char* sourceFile, std::int32_t line)
+    : Exception(std::move(message), inner, sourceFile, line), fileObject(file),
+      filePath(std::move(filePath))
+{
+}
+
 std::u16string FileException::Describe() const
 {
     return DescribeConcerning(*this, u"file", filePath);
+}
+
+Debug::Exception* FileException::Copy() const
+{
+    return new FileException(nullptr, filePath, GetMessage(), InnerCopy(*this), GetFile(),
+                             GetLine());
 }
 
 } // namespace Korvane::IO

@@ -18,6 +18,7 @@ class Exception : public Debug::Exception
 public:
     using Debug::Exception::Exception;
     const char* TypeName() const override { return "IO Exception"; }
+    Debug::Exception* Copy() const override;
 };
 
 class PathException : public Exception
@@ -30,6 +31,7 @@ public:
 
     const char* TypeName() const override { return "IO Path Exception"; }
     std::u16string Describe() const override;
+    Debug::Exception* Copy() const override;
     const std::u16string& GetPath() const { return path; }
 
 private:
@@ -46,9 +48,14 @@ public:
     // For a file object that failed while being built (its path is all there is).
     FileException(const IFile* file, std::u16string filePath, std::u16string message,
                   const char* sourceFile = NoFileInfo, std::int32_t line = 0);
+    FileException(const IFile* file, std::u16string filePath, std::u16string message,
+                  Debug::Exception* inner, const char* sourceFile = NoFileInfo,
+                  std::int32_t line = 0);
 
     const char* TypeName() const override { return "IO File Exception"; }
     std::u16string Describe() const override;
+    // The copy has no file object: the original's may be gone.
+    Debug::Exception* Copy() const override;
     // The file object that raised the exception; only valid while that object lives.
     const IFile* GetFileObject() const { return fileObject; }
     const std::u16string& GetFilePath() const { return filePath; }

@@ -49,6 +49,19 @@ HostFileSystem::CreateResult HostFileSystem::CreateFolder(std::u16string_view pa
     return errno == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
 }
 
+std::u16string HostFileSystem::WhyFolderIsNotWritable(std::u16string_view path)
+{
+    const std::string hostPath = ToHostPath(path);
+    struct stat status;
+    if (::stat(hostPath.c_str(), &status) != 0)
+        return Strings::FromUtf8(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return u"it is a file, not a folder";
+    if (::access(hostPath.c_str(), W_OK | X_OK) != 0)
+        return Strings::FromUtf8(std::strerror(errno));
+    return {};
+}
+
 bool HostFileSystem::DeleteFile(std::u16string_view path)
 {
     return ::unlink(ToHostPath(path).c_str()) == 0;

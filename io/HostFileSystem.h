@@ -25,6 +25,9 @@ public:
         Failed,
     };
     static CreateResult CreateFolder(std::u16string_view path);
+    // Why new files cannot be made in the folder: "" when they can, else the host's
+    // reason ("it is a file, not a folder", "Permission denied", "Read-only file system").
+    static std::u16string WhyFolderIsNotWritable(std::u16string_view path);
     static bool DeleteFile(std::u16string_view path);
     // Replaces `to` by `from` in one step (the old `to` stays intact until then).
     static bool ReplaceFile(std::u16string_view from, std::u16string_view to);

@@ -110,10 +110,11 @@ std::unique_ptr<XmlNode> ToTypedXml(const KeyValues& node)
 
 void ReadTypedXml(const XmlNode& element, KeyValues& node)
 {
-    const std::u16string* typeAttribute = element.GetAttribute(u"Type");
-    std::u16string_view type = typeAttribute ? std::u16string_view(*typeAttribute) : u"";
-    const std::u16string* value = element.GetAttribute(u"Value");
-    std::u16string_view valueText = value ? std::u16string_view(*value) : std::u16string_view();
+    // Views into the document's text: a profile of half a million settings copies none.
+    const XmlString* typeAttribute = element.GetAttributeView(u"Type");
+    std::u16string_view type = typeAttribute ? typeAttribute->View() : u"";
+    const XmlString* value = element.GetAttributeView(u"Value");
+    std::u16string_view valueText = value ? value->View() : std::u16string_view();
     if (type == u"Int")
     {
         node.SetInt("", std::int32_t(Strings::ParseNumeral(valueText)));
@@ -129,14 +130,14 @@ void ReadTypedXml(const XmlNode& element, KeyValues& node)
     else if (type == u"String")
     {
         if (value)
-            node.SetString("", std::string_view(Strings::Narrow(*value)));
+            node.SetString("", std::string_view(Strings::Narrow(valueText)));
         else
             node.SetString("", static_cast<const char*>(nullptr));
     }
     else if (type == u"WString")
     {
         if (value)
-            node.SetWString("", std::u16string_view(*value));
+            node.SetWString("", valueText);
         else
             node.SetWString("", static_cast<const char16_t*>(nullptr));
     }
@@ -144,13 +145,13 @@ void ReadTypedXml(const XmlNode& element, KeyValues& node)
     {
         for (std::int32_t i = 0;; ++i)
         {
-            const std::u16string* item = element.GetAttribute(IndexedValue(i));
+            const XmlString* item = element.GetAttributeView(IndexedValue(i));
             if (!item)
                 break;
             if (type == u"IntArray")
-                node.SetIntAt("", i, std::int32_t(Strings::ParseNumeral(*item)));
+                node.SetIntAt("", i, std::int32_t(Strings::ParseNumeral(item->View())));
             else if (type == u"FloatArray")
-                node.SetFloatAt("", i, Strings::ParseFloat(*item));
+                node.SetFloatAt("", i, Strings::ParseFloat(item->View()));
             else
                 node.SetPtrAt("", i, nullptr);
         }

@@ -11,6 +11,7 @@
 #include "io/PhysFile.h"
 #include "io/VirtualFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Korvane::Core
@@ -309,8 +310,21 @@ void VirtualFileMan::MountFromSettings(const Collections::KeyValues* files)
             text = child->WStringValue();
         else if (child->Type() == Collections::ValueType::String && child->StringValue())
             text = Strings::Widen(child->StringValue());
-        if (GetState(text) == FileState::File)
+        if (GetState(text) != FileState::File)
+            continue;
+        try
+        {
             Mount(text);
+        }
+        catch (Debug::Exception* cause)
+        {
+            // Mounting is "if possible": a damaged pack is told and left out, and what it
+            // would have held is read from the loose files, when they are there.
+            Debug::Exception report(u"The pack \u00AB" + text +
+                                        u"\u00BB is damaged and was skipped; loose files are used.",
+                                    cause);
+            std::fprintf(stderr, "%s\n", Strings::ToUtf8(report.Describe()).c_str());
+        }
     }
 }
 

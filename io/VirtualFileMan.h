@@ -163,9 +163,11 @@ public:
     void CreateFolder(std::u16string_view path);
     [[noreturn]] void EnsureFile(std::u16string_view path);
 
-    // Mounts a pack file; a missing, short or foreign file is skipped (false).
+    // Mounts a pack file; a missing, short or foreign file is skipped (false). A damaged
+    // directory raises the reader's error and mounts nothing.
     bool Mount(std::u16string_view packPath);
-    // Mounts every host file named under "MountIfPossible" of the "Files" settings node.
+    // Mounts every host file named under "MountIfPossible" of the "Files" settings node; a
+    // damaged pack is told on standard error and skipped, so the loose files answer.
     void MountFromSettings(const Collections::KeyValues* files);
     std::size_t GetMountCount() const { return mounts.size(); }
     const MountedFolder& GetMount(std::size_t index) const { return *mounts[index]; }

@@ -198,6 +198,20 @@ void XmlDocument::Clear()
 
 void XmlDocument::Load(IFile& file)
 {
+    try
+    {
+        Parse(file);
+    }
+    catch (Debug::Exception* cause)
+    {
+        // The parser's own texts ("Malformed string.") do not say which file to mend.
+        throw new Debug::Exception(u"Cannot read XML file \u00AB" + file.GetPath() + u"\u00BB",
+                                   cause);
+    }
+}
+
+void XmlDocument::Parse(IFile& file)
+{
     Clear();
     TextReader reader(file);
     std::u16string firstLine = reader.ReadLine();

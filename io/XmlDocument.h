@@ -38,7 +38,8 @@ public:
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
-    // Replaces the tree and the declaration. Raises Debug::Exception on malformed input.
+    // Replaces the tree and the declaration. Raises Debug::Exception on malformed input,
+    // "Cannot read XML file «path»" around the parser's reason.
     void Load(IFile& file);
     void Save(TextWriter& writer) const;
 
@@ -58,6 +59,8 @@ public:
 
 private:
     void Clear();
+    // Load without the error's context.
+    void Parse(IFile& file);
 
     XmlNode* root = nullptr;
     XmlAttribute* declaration = nullptr;

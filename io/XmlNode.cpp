@@ -21,6 +21,7 @@ XmlNode::~XmlNode()
     XmlAttribute::DeleteList(attributes);
     XmlNode* first = children;
     children = nullptr;
+    lastChild = nullptr;
     DeleteList(first);
 }
 
@@ -55,19 +56,12 @@ void XmlNode::DeleteList(XmlNode* first)
         else if (up != top)
         {
             up->children = nullptr;
+            up->lastChild = nullptr;
             node = up;
         }
         else
             node = nullptr;
     }
-}
-
-XmlNode* XmlNode::LastChild() const
-{
-    XmlNode* last = children;
-    while (last && last->next)
-        last = last->next;
-    return last;
 }
 
 XmlAttribute* XmlNode::FindAttribute(std::u16string_view attributeName) const
@@ -115,18 +109,22 @@ void XmlNode::AppendChild(XmlNode* node)
         node->parent->Detach(node);
     node->parent = this;
     node->next = nullptr;
-    if (XmlNode* last = LastChild())
-        last->next = node;
+    if (lastChild)
+        lastChild->next = node;
     else
         children = node;
+    lastChild = node;
 }
 
 void XmlNode::Detach(XmlNode* node)
 {
-    for (XmlNode** link = &children; *link; link = &(*link)->next)
+    XmlNode* previous = nullptr;
+    for (XmlNode** link = &children; *link; previous = *link, link = &(*link)->next)
         if (*link == node)
         {
             *link = node->next;
+            if (lastChild == node)
+                lastChild = previous;
             node->next = nullptr;
             node->parent = nullptr;
             return;
@@ -188,6 +186,7 @@ XmlNode* XmlNode::Clone() const
     {
         *childLink = child->Clone();
         (*childLink)->parent = copy;
+        copy->lastChild = *childLink;
         childLink = &(*childLink)->next;
     }
     return copy;

@@ -93,11 +93,12 @@ private:
     friend class XmlArena;
 
     XmlNode() = default;
-    XmlNode* LastChild() const;
 
     XmlNode* parent = nullptr;
     XmlNode* next = nullptr;
     XmlNode* children = nullptr;
+    // The last of the children, so that appending does not walk the list.
+    XmlNode* lastChild = nullptr;
     XmlAttribute* attributes = nullptr;
     XmlString name;
     XmlString text;

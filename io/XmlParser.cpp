@@ -236,6 +236,8 @@ template <bool InDocument> XmlNode* XmlParser::ParseTree()
             parent->children = node;
         else
             tree.first = node;
+        if (parent)
+            parent->lastChild = node;
         last = node;
     };
 

@@ -18,6 +18,7 @@
 #include "platform/os/Message.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/MessageQueue.h"
+#include "platform/os/Signals.h"
 #include "platform/os/SystemMetrics.h"
 #include "platform/os/Time.h"
 #include "platform/os/Window.h"
@@ -27,6 +28,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <new>
 
 namespace Korvane::Core
 {
@@ -52,6 +54,9 @@ std::u16string TextOf(const Collections::KeyValues* node)
 
 int Root::RunProgram(std::u16string_view gameTitle, const std::function<void()>& startGame)
 {
+    // A fault inside a library (most often out of memory) still says what happened.
+    OS::InstallFaultHandlers();
+    OS::SetProgramPhase(OS::ProgramPhase::Launch);
     try
     {
         Root* root = Get();
@@ -60,6 +65,12 @@ int Root::RunProgram(std::u16string_view gameTitle, const std::function<void()>&
         if (!root->launched)
             throw new Debug::Exception(u"No launching function defined.");
         return root->errorShown ? 1 : 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        OS::ShowMessageBox(nullptr, u"There is not enough memory to run " + std::u16string(gameTitle) + u".",
+                           u"Fatal Error", OS::MB_OK);
+        return 1;
     }
     catch (Debug::Exception* caught)
     {
@@ -100,6 +111,10 @@ bool Root::Launch(const Collections::KeyValues* launchSettings, RootLaunchInterf
         {
             throw new Debug::Exception(u"Exception launching Korvane", caught);
         }
+        catch (const std::bad_alloc&)
+        {
+            throw new Debug::Exception(u"Out of memory launching Korvane.");
+        }
         catch (...)
         {
             throw new Debug::Exception(u"Unknown error launching Korvane.");
@@ -113,6 +128,10 @@ bool Root::Launch(const Collections::KeyValues* launchSettings, RootLaunchInterf
         {
             throw new Debug::Exception(u"Exception running Korvane", caught);
         }
+        catch (const std::bad_alloc&)
+        {
+            throw new Debug::Exception(u"Out of memory running Korvane.");
+        }
         catch (...)
         {
             throw new Debug::Exception(u"Unknown error running Korvane.");
@@ -121,6 +140,7 @@ bool Root::Launch(const Collections::KeyValues* launchSettings, RootLaunchInterf
     catch (Debug::Exception* caught)
     {
         std::unique_ptr<Debug::Exception> owned(caught);
+        OS::SetProgramPhase(OS::ProgramPhase::Shutdown);
         errorShown = true;
         OS::ShowMessageBox(nullptr, u"There has been an error:\n\n" + Debug::Exception::DescribeOrEmpty(owned.get()),
                            u"", OS::MB_OK);
@@ -190,6 +210,7 @@ void Root::RunMainLoop(Tasks::Task* firstTask)
     }
     taskManager->SetWakeHandler([] { OS::MessageQueue::Wake(); });
     taskManager->Add(firstTask, nullptr, true);
+    OS::SetProgramPhase(OS::ProgramPhase::Frame);
 
     for (;;)
     {
@@ -217,6 +238,7 @@ void Root::RunMainLoop(Tasks::Task* firstTask)
 #endif
     }
 
+    OS::SetProgramPhase(OS::ProgramPhase::Shutdown);
     taskManager->Drain();
 }
 
@@ -239,6 +261,7 @@ void Root::ApplyEditedSettings()
 
 void Root::TearDown()
 {
+    OS::SetProgramPhase(OS::ProgramPhase::Shutdown);
     {
         std::lock_guard<std::mutex> guard(wakeLock);
         wakeMainThread = nullptr;

@@ -103,6 +103,7 @@ KeyValues::~KeyValues()
 
     KeyValues* child = firstChild;
     firstChild = nullptr;
+    lastChild = nullptr;
     while (child)
     {
         KeyValues* following = child->nextSibling;
@@ -117,11 +118,19 @@ void KeyValues::Unlink()
 {
     if (!parent)
         return;
+    KeyValues* previous = nullptr;
     KeyValues** link = &parent->firstChild;
     while (*link && *link != this)
+    {
+        previous = *link;
         link = &(*link)->nextSibling;
+    }
     if (*link)
+    {
         *link = nextSibling;
+        if (parent->lastChild == this)
+            parent->lastChild = previous;
+    }
     parent = nullptr;
     nextSibling = nullptr;
 }
@@ -134,14 +143,6 @@ KeyValues* KeyValues::FindChild(std::string_view childName) const
     return nullptr;
 }
 
-KeyValues* KeyValues::LastChild() const
-{
-    KeyValues* child = firstChild;
-    while (child && child->nextSibling)
-        child = child->nextSibling;
-    return child;
-}
-
 void KeyValues::AppendChild(KeyValues* node)
 {
     if (!node)
@@ -151,17 +152,16 @@ void KeyValues::AppendChild(KeyValues* node)
     if (node->parent)
         node->Unlink();
 
-    KeyValues* last = LastChild();
     while (node)
     {
         KeyValues* following = node->nextSibling;
         node->nextSibling = nullptr;
         node->parent = this;
-        if (last)
-            last->nextSibling = node;
+        if (lastChild)
+            lastChild->nextSibling = node;
         else
             firstChild = node;
-        last = node;
+        lastChild = node;
         node = following;
     }
 }

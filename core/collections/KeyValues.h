@@ -8,7 +8,9 @@
 // so every read of a shared tree counts as a write for locking. A tree has no lock of
 // its own. A node owns its children and its value; deleting a node deletes its subtree
 // and unlinks it from its parent. Sibling names need not be unique: lookups find the
-// first match, by a linear scan.
+// first match, by a linear scan. A node keeps its last child too, so appending costs the
+// same however many children it has (a profile of half a million settings loads in
+// linear time).
 
 #include "core/collections/Bitmap.h"
 
@@ -131,7 +133,6 @@ public:
 
 private:
     KeyValues* FindChild(std::string_view childName) const;
-    KeyValues* LastChild() const;
     void Unlink();
     void ReleaseValue();
     void SetText(const char* text);
@@ -157,6 +158,7 @@ private:
     std::int32_t count = 0;
     KeyValues* parent = nullptr;
     KeyValues* firstChild = nullptr;
+    KeyValues* lastChild = nullptr;
     KeyValues* nextSibling = nullptr;
 };
 

@@ -22,6 +22,11 @@ Exception::~Exception()
     delete inner;
 }
 
+Exception* Exception::Copy() const
+{
+    return new Exception(message, inner ? inner->Copy() : nullptr, file, line);
+}
+
 std::u16string Exception::DescribeHeader() const
 {
     std::u16string text = u"- <" + Strings::Widen(TypeName()) + u">:\n";

@@ -35,6 +35,10 @@ public:
     virtual const char* GetFile() const { return file; }
     virtual const char* TypeName() const { return "Exception"; }
     virtual Exception* Inner() const { return inner; }
+    // A new copy of this exception and its inner chain, each of its own kind, so that the
+    // copy describes itself like the original (paths and files included). For an error
+    // that is kept (a failed resource's) and thrown again: the thrown one is the catcher's.
+    virtual Exception* Copy() const;
 
     std::int32_t GetLine() const { return line; }
     std::uint32_t GetThreadId() const { return threadId; }

@@ -25,6 +25,11 @@ public:
     }
 
     const char* TypeName() const override { return "Resource Exception"; }
+    Debug::Exception* Copy() const override
+    {
+        return new ResourceException(resource, GetMessage(), Inner() ? Inner()->Copy() : nullptr,
+                                     GetFile(), GetLine());
+    }
     Resource* GetResource() const { return resource; }
 
 private:

@@ -8,6 +8,9 @@
 #include "core/threading/Thread.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -80,6 +83,10 @@ Debug::Exception* WrapCurrentException()
     catch (const char* thrown)
     {
         return new Debug::Exception(StringThrown(Strings::Widen(thrown ? thrown : "")));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return new Debug::Exception(u"Out of memory during task.");
     }
     catch (...)
     {
@@ -341,7 +348,11 @@ void TaskManager::RunOne()
         }
         catch (...)
         {
-            // No memory for the wrapper: nothing can be recorded for this throw.
+            // No memory even for the wrapper: nothing can be recorded, and a frame chain
+            // that lost its task would stand still. End here, with the one line that needs
+            // no memory.
+            std::fputs("Fatal: out of memory during a task; the program ends.\n", stderr);
+            std::_Exit(1);
         }
         RecordError(wrapped);
         return;

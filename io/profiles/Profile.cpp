@@ -53,6 +53,12 @@ Profile::Profile(VirtualFileMan& files)
 
 Profile::~Profile() = default;
 
+std::u16string Profile::NotWritable(std::u16string_view reason) const
+{
+    return u"The folder for user profiles \u00AB" + folder + u"\u00BB cannot be written: " +
+           std::u16string(reason) + u".";
+}
+
 std::u16string Profile::PathOf(std::u16string_view name) const
 {
     return folder + u"/" + std::u16string(name);
@@ -61,8 +67,21 @@ std::u16string Profile::PathOf(std::u16string_view name) const
 void Profile::Init(KeyValues& profilesSettings)
 {
     folder = profilesSettings.GetWString("Directory", u"./user");
-    if (!(files.GetState(folder) & IO::FileState::Folder))
-        files.CreateFolder(folder);
+    try
+    {
+        // On the disk: profiles are written there, whatever a pack may hold.
+        if (IO::HostFileSystem::GetAttributes(folder) != IO::FileState::Folder)
+            files.CreateFolder(folder);
+    }
+    catch (Debug::Exception* cause)
+    {
+        throw new Debug::Exception(NotWritable(u"it cannot be made"), cause);
+    }
+    // Found now rather than at the first save, where only a replacement file's name
+    // would be told.
+    std::u16string reason = IO::HostFileSystem::WhyFolderIsNotWritable(folder);
+    if (!reason.empty())
+        throw new Debug::Exception(NotWritable(reason));
 
     VirtualFileMan::ListingEntry entry;
     auto listing = files.OpenListing(folder, entry);
@@ -260,6 +279,14 @@ void Profile::WriteDocument(const std::u16string& path, const IO::XmlDocument& d
         else
             file->Flush();
     }
+    catch (Debug::Exception* cause)
+    {
+        IO::HostFileSystem::DeleteFile(replacement);
+        std::u16string reason = IO::HostFileSystem::WhyFolderIsNotWritable(folder);
+        throw new Debug::Exception(
+            NotWritable(reason.empty() ? u"the file «" + path + u"» cannot be saved" : reason),
+            cause);
+    }
     catch (...)
     {
         IO::HostFileSystem::DeleteFile(replacement);
@@ -268,7 +295,7 @@ void Profile::WriteDocument(const std::u16string& path, const IO::XmlDocument& d
     if (!IO::HostFileSystem::ReplaceFile(replacement, path))
     {
         IO::HostFileSystem::DeleteFile(replacement);
-        throw new IO::PathException(path, u"Could not replace file.");
+        throw new Debug::Exception(NotWritable(u"the file «" + path + u"» cannot be replaced"));
     }
 }
 

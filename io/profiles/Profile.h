@@ -71,7 +71,8 @@ public:
     Profile& operator=(const Profile&) = delete;
 
     // Reads the "Profiles" settings node: creates the folder ("Directory", default
-    // "./user"), reads the common file and collects the profile names.
+    // "./user"), reads the common file and collects the profile names. A folder that
+    // cannot be made or written (read-only, or a file in its place) is an error naming it.
     void Init(Collections::KeyValues& profilesSettings);
 
     // Names the extension, resets it and appends it to the registry.
@@ -103,6 +104,8 @@ public:
 
 private:
     std::u16string PathOf(std::u16string_view name) const;
+    // "The folder for user profiles «folder» cannot be written: <reason>."
+    std::u16string NotWritable(std::u16string_view reason) const;
     // Reads a profile-format file; a damaged one is reported, renamed aside, and gives null.
     std::unique_ptr<IO::XmlDocument> ReadDocument(const std::u16string& path);
     void WriteDocument(const std::u16string& path, const IO::XmlDocument& document);

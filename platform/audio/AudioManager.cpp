@@ -57,7 +57,15 @@ void AudioManager::Open()
         ReportSilence("the sound device refused to create a context");
         return;
     }
-    alcMakeContextCurrent(static_cast<ALCcontext*>(context));
+    if (!alcMakeContextCurrent(static_cast<ALCcontext*>(context)))
+    {
+        alcDestroyContext(static_cast<ALCcontext*>(context));
+        context = nullptr;
+        alcCloseDevice(static_cast<ALCdevice*>(device));
+        device = nullptr;
+        ReportSilence("the sound context could not be made current");
+        return;
+    }
     alDistanceModel(AL_INVERSE_DISTANCE);
     CheckOpenALError();
     std::int32_t limit = MeasureSourceLimit();

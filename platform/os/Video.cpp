@@ -2,6 +2,7 @@
 
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
+#include "platform/os/Signals.h"
 
 #include <SDL.h>
 
@@ -48,6 +49,8 @@ std::string Start()
         return reason.empty() ? std::string("unknown SDL error") : reason;
     }
     SetWindowPixelFormat();
+    // SDL turns SIGINT and SIGTERM into its quit event (WM_CLOSE here); a hang-up joins them.
+    ForwardHangUpToTerminate();
     started.store(true, std::memory_order_release);
     return {};
 }

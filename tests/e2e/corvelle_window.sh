@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real game, checks its window (title from the launch settings, 400 × 500
 # client area), asks it to close and expects a clean end with exit status 0. Runs once
-# closing the window as a window manager does and once with SIGTERM (which the program
-# treats as a close request).
+# closing the window as a window manager does, once with SIGTERM and once with SIGHUP (a
+# closed terminal; the program treats both as a close request).
 #
 #     corvelle_window.sh <corvelle> <close_window>
 set -euo pipefail
@@ -50,6 +50,7 @@ run_and_close() {
   case "$how" in
     window) "$closer" "$window" || fail "could not send WM_DELETE_WINDOW" ;;
     sigterm) kill -TERM "$pid" ;;
+    sighup) kill -HUP "$pid" ;;
   esac
 
   for _ in $(seq 300); do
@@ -66,3 +67,4 @@ run_and_close() {
 
 run_and_close window
 run_and_close sigterm
+run_and_close sighup

@@ -220,6 +220,27 @@ TEST_F(PackTest, DamagedDirectoriesFailWithClearTexts)
     }
 }
 
+// At launch a damaged pack is told and left out; the loose folder answers for it.
+TEST_F(PackTest, ADamagedPackListedAtLaunchIsToldAndSkippedForTheLooseFiles)
+{
+    WriteHostFile("data/ui/a.xml", "loose");
+    WriteHostFile("data.nfpacked",
+                  "[packed v1.0]" + Bytes({17, 0, 0, 0}) + "d" + Bytes({4}) + "da");
+    Collections::KeyValues settings("Files");
+    settings.SetWString("MountIfPossible/0", u"data.nfpacked");
+
+    testing::internal::CaptureStderr();
+    files.MountFromSettings(&settings);
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(files.GetMountCount(), 0u);
+    EXPECT_NE(told.find("The pack \u00ABdata.nfpacked\u00BB is damaged and was skipped"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Reading beyond end of file."), std::string::npos) << told;
+    auto file = files.Open(u"./data/ui/a.xml", OpenFlags::Read);
+    EXPECT_EQ(file->GetSize(), 5u);
+}
+
 TEST_F(PackTest, PackerRefusesFoldersNestedDeeperThanTheReaderAccepts)
 {
     std::string deep = "deep";

@@ -226,13 +226,59 @@ TEST_F(ProfileTest, AFailedSaveKeepsTheOldFile)
 
     std::filesystem::create_directories("user/Anna.user.tmp"); // the replacement cannot be written
     Extension<LanguageExtension>(*profile, "Language").language = u"Français";
-    ExpectThrows<IO::FileException>([&] { profile->Save(); }, u"Problem opening file.");
+    std::u16string told = ExpectThrows<Debug::Exception>(
+        [&] { profile->Save(); },
+        u"The folder for user profiles \u00AB./user\u00BB cannot be written: "
+        u"the file \u00AB./user/Anna.user\u00BB cannot be saved.");
+    EXPECT_NE(told.find(u"Problem opening file."), std::u16string::npos) << "the cause follows";
     EXPECT_EQ(ReadHostFile("user/Anna.user"), before);
 
     std::filesystem::remove("user/Anna.user.tmp");
     profile->Save();
     EXPECT_NE(ReadHostFile("user/Anna.user"), before);
     EXPECT_FALSE(std::filesystem::exists("user/Anna.user.tmp"));
+}
+
+// A profile folder that cannot be written is found at start, in one message that names
+// the folder and what is wrong with it (not at the first save, naming a replacement file).
+TEST_F(ProfileTest, AnUnwritableProfileFolderIsOneErrorNamingIt)
+{
+    const std::u16string start =
+        u"The folder for user profiles \u00AB./user\u00BB cannot be written: ";
+    WriteHostFile("user", "a file where the folder belongs");
+    {
+        Profile profile(files);
+        KeyValues settings("Profiles");
+        ExpectThrows<Debug::Exception>([&] { profile.Init(settings); },
+                                       start + u"it is a file, not a folder.");
+    }
+    std::filesystem::remove("user");
+
+    // Inside a file: the folder cannot even be made.
+    WriteHostFile("blocked", "a file");
+    {
+        Profile profile(files);
+        KeyValues settings("Profiles");
+        settings.SetWString("Directory", u"./blocked/user");
+        std::u16string told = ExpectThrows<Debug::Exception>(
+            [&] { profile.Init(settings); },
+            u"The folder for user profiles \u00AB./blocked/user\u00BB cannot be written: it cannot "
+            u"be made.");
+        EXPECT_NE(told.find(u"Could not create folder!"), std::u16string::npos) << Utf8(told);
+    }
+
+    // Read-only: the permission stops everyone but the superuser.
+    std::filesystem::create_directories("user");
+    std::filesystem::permissions("user", std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    if (::geteuid() != 0)
+    {
+        Profile profile(files);
+        KeyValues settings("Profiles");
+        ExpectThrows<Debug::Exception>([&] { profile.Init(settings); },
+                                       start + u"Permission denied.");
+    }
+    std::filesystem::permissions("user", std::filesystem::perms::owner_all);
 }
 
 TEST_F(ProfileTest, DeleteAndRenameUseTheFileNameNotTheDisplayName)

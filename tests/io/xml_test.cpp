@@ -41,7 +41,8 @@ protected:
         return ReadHostFile("saved.xml");
     }
 
-    // Loads `bytes` expecting a failure; returns the whole chain of messages.
+    // Loads `bytes` expecting a failure; returns the chain of messages under the outermost,
+    // which names the file.
     std::vector<std::string> Failure(const std::string& bytes)
     {
         std::vector<std::string> messages;
@@ -53,7 +54,8 @@ protected:
         catch (Debug::Exception* thrown)
         {
             std::unique_ptr<Debug::Exception> owned(thrown);
-            for (Debug::Exception* link = thrown; link; link = link->Inner())
+            EXPECT_EQ(Utf8(thrown->GetMessage()), "Cannot read XML file \u00AB./doc.xml\u00BB");
+            for (Debug::Exception* link = thrown->Inner(); link; link = link->Inner())
                 messages.push_back(Utf8(link->GetMessage()));
         }
         return messages;
@@ -386,6 +388,42 @@ TEST(XmlNodes, TreeOperations)
     std::unique_ptr<XmlNode> detached(a);
     EXPECT_EQ(a->GetParent(), nullptr);
     EXPECT_EQ(root->GetFirstChild(), created);
+}
+
+// Appending goes to the remembered last child: loaded, cloned and edited nodes all keep
+// it, so new children land at the end after the last one was detached or removed.
+TEST_F(XmlTest, ChildrenAppendAtTheEndOfLoadedClonedAndEditedNodes)
+{
+    auto names = [](const XmlNode* node)
+    {
+        std::string text;
+        for (const XmlNode* child = node->GetFirstChild(); child; child = child->GetNext())
+            text += Utf8(child->GetName());
+        return text;
+    };
+    auto document = Load(Declaration + "<r><a/><b><x/></b><c/></r>");
+    XmlNode* root = document->GetRoot();
+    root->AddChild(u"d");
+    EXPECT_EQ(names(root), "abcd");
+    root->FindPath(u"b", false)->AddChild(u"y");
+    EXPECT_EQ(names(root->FindPath(u"b", false)), "xy");
+
+    root->RemoveChild(root->FindPath(u"d", false));
+    root->AddChild(u"e");
+    EXPECT_EQ(names(root), "abce");
+    XmlNode* e = root->FindPath(u"e", false);
+    root->Detach(e);
+    std::unique_ptr<XmlNode> detached(e);
+    root->AddChild(u"f");
+    EXPECT_EQ(names(root), "abcf");
+
+    std::unique_ptr<XmlNode> copy(root->Clone());
+    copy->AddChild(u"g");
+    EXPECT_EQ(names(copy.get()), "abcfg");
+    e->AppendChild(copy->FindPath(u"g", false));
+    copy->AddChild(u"h");
+    EXPECT_EQ(names(copy.get()), "abcfh");
+    EXPECT_EQ(names(e), "g");
 }
 
 TEST_F(XmlTest, TextReaderSplitsLinesAtEveryLineEnd)

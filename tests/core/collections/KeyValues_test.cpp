@@ -91,6 +91,50 @@ TEST(KeyValuesTree, AppendChildTakesAChainAndMovesAnAttachedNode)
     EXPECT_EQ(other.Find("b")->NextSibling(), nullptr) << "the moved node leaves its siblings";
 }
 
+// Appending goes to the remembered last child, so every way of losing the last child
+// must hand that place on: deleting it, moving it to another tree, emptying the node.
+TEST(KeyValuesTree, AppendingAfterTheLastChildLeftKeepsTheOrder)
+{
+    auto names = [](const KeyValues& node)
+    {
+        std::string text;
+        for (const KeyValues* child = node.FirstChild(); child; child = child->NextSibling())
+            text += child->Name();
+        return text;
+    };
+    KeyValues root;
+    for (const char* name : {"a", "b", "c"})
+        root.AppendChild(new KeyValues(name));
+    delete root.Find("c");
+    root.AppendChild(new KeyValues("d"));
+    EXPECT_EQ(names(root), "abd");
+
+    KeyValues other;
+    other.AppendChild(root.Find("d"));
+    root.AppendChild(new KeyValues("e"));
+    other.AppendChild(new KeyValues("f"));
+    EXPECT_EQ(names(root), "abe");
+    EXPECT_EQ(names(other), "df");
+
+    delete root.Find("a");
+    delete root.Find("b");
+    delete root.Find("e");
+    root.AppendChild(new KeyValues("g"));
+    root.SetInt("h", 1); // created by a path lookup
+    EXPECT_EQ(names(root), "gh");
+    EXPECT_EQ(root.Find("g")->Parent(), &root);
+
+    // A long list is built and read back in order.
+    KeyValues wide;
+    for (int i = 0; i < 100000; ++i)
+        wide.AppendChild(new KeyValues(std::to_string(i)));
+    int expected = 0;
+    for (const KeyValues* child = wide.FirstChild(); child;
+         child = child->NextSibling(), ++expected)
+        ASSERT_EQ(child->Name(), std::to_string(expected));
+    EXPECT_EQ(expected, 100000);
+}
+
 // ---------------------------------------------------------------------------------------
 // Reads and writes
 

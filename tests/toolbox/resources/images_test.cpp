@@ -9,6 +9,7 @@
 #include "toolbox/entities/base/resources/TextureLevels.h"
 
 #include <FreeImage.h>
+#include <algorithm>
 #include <cstring>
 
 namespace Korvane::Tests
@@ -151,8 +152,10 @@ TEST_F(ImagesTest, Failures)
         {"x.abc", "", u"Images::Load: Unknown file format: \u00ABABC\u00BB"},
         {"x.bmp", Encode(Colour(24), FIF_BMP), u"Images::Load: Unknown/Unsupported file format."},
         {"x.gif", "GIF89a", u"Images::Load: Unknown/Unsupported file format."},
-        {"x.png", "not a png at all", u"Images::Load: FreeImage_LoadFromMemory returned 0."},
-        {"x.jpg", "", u"Images::Load: FreeImage_LoadFromMemory returned 0."},
+        // The library's own reason when it gives one.
+        {"x.png", "not a png at all",
+         u"Cannot decode image \u00AB./x.png\u00BB: the image library cannot read it"},
+        {"x.jpg", "", u"Cannot decode image \u00AB./x.jpg\u00BB: Empty input file"},
         {"p.png", Encode(Paletted(), FIF_PNG), u"Paletted bitmaps are not supported currently."},
         {"w.tif", Encode(FreeImage_AllocateT(FIT_UINT16, 2, 2), FIF_TIFF),
          u"Images::Load: FreeImage_GetImageType returned unknown image type."},
@@ -164,6 +167,23 @@ TEST_F(ImagesTest, Failures)
             ExpectThrows<IO::FileException>([&] { Load(test.name, test.bytes); }, test.message);
         EXPECT_NE(Utf8(described).find(test.name), std::string::npos) << Utf8(described);
     }
+}
+
+// The TIFF decoder under the image library complains about every tag it does not know
+// (some fifty for a TIFF the library wrote itself): the complaints about one file make
+// one line that names it, not a line each.
+TEST_F(ImagesTest, TheLibrarysWarningsAboutAFileAreOneLineNamingIt)
+{
+    std::string tiff = Encode(Colour(32), FIF_TIFF);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Bitmap> bitmap = Load("w.tif", tiff);
+    std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 3);
+    if (told.empty())
+        return; // a TIFF library that does not complain
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(told.rfind("Image \u00AB./w.tif\u00BB: the image library warned: ", 0), 0u) << told;
 }
 
 TEST(TextureLevels, PlansFirstLevelAndMipChain)

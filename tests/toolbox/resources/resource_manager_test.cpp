@@ -190,7 +190,11 @@ TEST_F(SchedulingTest, AFailedResourceIsReportedNeverRetriedAndReleasedAtOnce)
     EXPECT_EQ(resources->GetFailedResource(), bad);
     EXPECT_EQ(Message(bad->GetError()), "probe failed");
     EXPECT_EQ(bad->loads.load(), 1);
-    EXPECT_FALSE(resources->IsForegroundLoaded());
+    // Never retried, so never waited for: every load check counts it as finished.
+    EXPECT_TRUE(resources->IsForegroundLoaded());
+    EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_FLOAT_EQ(resources->GetForegroundProgress(), 1.0f);
+    EXPECT_FLOAT_EQ(resources->GetOverallProgress(), 1.0f);
 
     bad->Release();
     good->Release();

@@ -166,6 +166,53 @@ TEST_F(WaveOutputSceneTest, ASceneLoopsItsAmbienceAndPlacesItsTickUntilItStops)
     EXPECT_GT(tickLeft, 2 * tickRight) << "the tick stands to the left";
 }
 
+// Sounds that cannot load (missing, cut short, damaged) end the scene's wait like loaded
+// ones: the foreground is finished, nothing stops the scene, and each file is told once
+// as skipped when its entity plays.
+TEST_F(SceneSoundTest, FailedSoundsFinishTheLoadAndAreSkippedByName)
+{
+    std::string wave = WaveFile(1, 16, 8000, Pcm16(Sine(1, 8000, 0.2, 440.0, 0.5f)));
+    std::string ogg = OggFile(1, 8000, Sine(1, 8000, 0.2, 440.0, 0.5f));
+    WriteFile("data/sounds/good.wav", wave);
+    WriteFile("data/sounds/short.wav", wave.substr(0, wave.size() - 1));
+    WriteFile("data/sounds/cut.ogg", ogg.substr(0, 150));
+    WriteFile("data/sounds/damaged.ogg", "OggS but nothing a decoder takes");
+    const char* failing[] = {"missing.wav", "short.wav", "cut.ogg", "damaged.ogg"};
+    std::string entities;
+    for (const char* name : failing)
+        entities += std::string("<Entity type=\"Sound\" id=\"") + name +
+                    "\"><Sound><File path=\"./data/sounds/" + name +
+                    "\"/><Play loop=\"1\"/></Sound></Entity>";
+    WriteFile(
+        "data/scenes/room.xml",
+        "<?xml version=\"1.0\"?>\n<Scene><Entities>" + entities +
+            "<Entity type=\"Sound\" id=\"good\"><Sound><File path=\"./data/sounds/good.wav\"/>"
+            "<Play loop=\"1\"/></Sound></Entity></Entities></Scene>");
+
+    scene = std::make_unique<Base::Scene>(u"./data/scenes/room.xml", world.get());
+    scene->Load();
+    ASSERT_TRUE(Frames([&] { return resources->IsAllLoaded(); }))
+        << "a failed sound must not hold the loading screen";
+    EXPECT_FLOAT_EQ(resources->GetOverallProgress(), 1.0f);
+    EXPECT_EQ(resources->GetFailedResource(), nullptr) << "a failed sound does not stop the scene";
+
+    testing::internal::CaptureStderr();
+    scene->ActivateEntities();
+    RunScene(0.3);
+    EXPECT_TRUE(resources->IsForegroundLoaded());
+    EXPECT_FLOAT_EQ(resources->GetOverallProgress(), 1.0f);
+    std::string told = testing::internal::GetCapturedStderr();
+    for (const char* name : failing)
+    {
+        std::string path = std::string("\u00AB./data/sounds/") + name + "\u00BB";
+        std::size_t first = told.find(path);
+        EXPECT_NE(first, std::string::npos) << name << " is told: " << told;
+        EXPECT_EQ(told.find("Cannot load sound " + path, first + 1), std::string::npos)
+            << name << " is told once: " << told;
+    }
+    EXPECT_EQ(told.find("good.wav"), std::string::npos) << told;
+}
+
 // The world's groups come from their settings file; a sound's master list names them by
 // the entity's id when no entity of the scene has that name.
 TEST_F(SceneSoundTest, TheWorldsGroupsAreReadFromTheirFileAndNamedByMasterLists)

@@ -33,13 +33,16 @@ using Korvane::Core::Root;
 constexpr std::int32_t Width = 160;
 constexpr std::int32_t Height = 90;
 
-// Asks for a texture that does not exist, in the foreground.
+// Asks for a texture that does not exist (or, with the id "damaged", one whose file is
+// damaged), in the foreground.
 class MissingTexture : public Probe
 {
 public:
     void LoadResources(Interfaces::LoadingInterface* loading) override
     {
-        texture = loading->resourceMan->GetTexture(u"./scenes/missing.png", false);
+        bool damaged = GetName() && *GetName() == u"damaged";
+        texture = loading->resourceMan->GetTexture(
+            damaged ? u"./scenes/damaged.png" : u"./scenes/missing.png", false);
     }
     void UnloadResources(Interfaces::LoadingInterface*) override
     {
@@ -318,6 +321,49 @@ TEST_F(WorldPicture, AResourceThatFailedWhileLoadingEndsTheFrameEveryTime)
     EXPECT_EQ(ThrownChain([&] { DrawWorldFrame(); }), first);
 
     // Dropping the scene releases the texture, and the world can wind down.
+    world->ClearNextScene();
+    test->frameMilliseconds = 100;
+    world->RequestExit(false);
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            ThrownChain([&] { DrawWorldFrame(); });
+            Drain();
+            return world->IsDeinitialised();
+        }));
+}
+
+// The error the frame ends with names the file to mend: the world's copy of the
+// resource's error keeps each exception's kind, and with it the file it concerns.
+TEST_F(WorldPicture, AFailedLoadsErrorNamesItsFile)
+{
+    WriteHostFile("scenes/damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    WriteScene(
+        "scenes/damaged.xml",
+        "<Scene><Entities><Entity type=\"TestMissingTexture\" id=\"damaged\"/></Entities></Scene>");
+    world->CreateSubsystems();
+    Activate(u"./scenes/damaged.xml");
+    std::string described;
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            try
+            {
+                DrawWorldFrame();
+            }
+            catch (Korvane::Debug::Exception* thrown)
+            {
+                std::unique_ptr<Korvane::Debug::Exception> owned(thrown);
+                described = Korvane::Strings::ToUtf8(thrown->Describe());
+            }
+            return !described.empty();
+        }));
+    EXPECT_NE(described.find("Cannot decode image \u00AB./scenes/damaged.png\u00BB"),
+              std::string::npos)
+        << described;
+    EXPECT_NE(described.find("Concerning file \u00AB./scenes/damaged.png\u00BB"), std::string::npos)
+        << described;
+
     world->ClearNextScene();
     test->frameMilliseconds = 100;
     world->RequestExit(false);

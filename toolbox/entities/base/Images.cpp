@@ -6,8 +6,14 @@
 #include "io/IFile.h"
 
 #include <FreeImage.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Toolbox::Entities::Base
 {
@@ -83,9 +89,79 @@ struct Decoding
     }
 };
 
+// The image library's warnings, gathered per decode and told once per file. FreeImage
+// reports through its message hook; the TIFF decoder beneath it through libtiff's own
+// process-wide handlers, which print a line per unknown tag (some fifty for a TIFF that
+// FreeImage itself wrote) unless replaced. FreeImage offers no way to reach them, so they
+// are looked up in the loaded libtiff; without it there is nothing to replace.
+thread_local std::vector<std::string>* currentWarnings = nullptr;
+
+void Gather(std::string text)
+{
+    if (currentWarnings)
+        currentWarnings->push_back(std::move(text));
+    else
+        std::fprintf(stderr, "Image library: %s\n", text.c_str());
+}
+
+void OnLibraryMessage(FREE_IMAGE_FORMAT, const char* message)
+{
+    Gather(message ? message : "");
+}
+
+void OnTiffMessage(const char* module, const char* format, std::va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    Gather(module ? std::string(module) + ": " + text : std::string(text));
+}
+
+void HookLibraryMessages()
+{
+    static std::once_flag hooked;
+    std::call_once(hooked,
+                   []
+                   {
+                       FreeImage_SetOutputMessage(OnLibraryMessage);
+                       using TiffHandler = void (*)(const char*, const char*, std::va_list);
+                       using SetTiffHandler = TiffHandler (*)(TiffHandler);
+                       for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
+                           if (void* set = dlsym(RTLD_DEFAULT, name))
+                               reinterpret_cast<SetTiffHandler>(set)(OnTiffMessage);
+                   });
+}
+
+// Collects the library's messages on this thread for the length of one decode.
+struct WarningScope
+{
+    std::vector<std::string> warnings;
+    WarningScope()
+    {
+        HookLibraryMessages();
+        currentWarnings = &warnings;
+    }
+    ~WarningScope() { currentWarnings = nullptr; }
+};
+
 } // namespace
 
 std::unique_ptr<Bitmap> Images::Load(Korvane::IO::IFile& file)
+{
+    WarningScope scope;
+    std::unique_ptr<Bitmap> bitmap = Decode(file, scope.warnings);
+    if (!scope.warnings.empty())
+    {
+        std::string told = "Image \u00AB" + Korvane::Strings::ToUtf8(file.GetPath()) +
+                           "\u00BB: the image library warned: " + scope.warnings.front();
+        if (scope.warnings.size() > 1)
+            told += " (and " + std::to_string(scope.warnings.size() - 1) + " more)";
+        std::fprintf(stderr, "%s\n", told.c_str());
+    }
+    return bitmap;
+}
+
+std::unique_ptr<Bitmap> Images::Decode(Korvane::IO::IFile& file,
+                                       const std::vector<std::string>& warnings)
 {
     std::u16string extension = file.GetExtension();
     if (!extension.empty() && extension.front() == u'.')
@@ -109,7 +185,11 @@ std::unique_ptr<Bitmap> Images::Load(Korvane::IO::IFile& file)
     if (decoding.memory)
         decoding.image = FreeImage_LoadFromMemory(format, decoding.memory, 0);
     if (!decoding.image)
-        throw new FileException(file, u"Images::Load: FreeImage_LoadFromMemory returned 0.",
+        throw new FileException(file,
+                                u"Cannot decode image \u00AB" + file.GetPath() + u"\u00BB: " +
+                                    (warnings.empty()
+                                         ? std::u16string(u"the image library cannot read it")
+                                         : Korvane::Strings::FromUtf8(warnings.front())),
                                 __FILE__, __LINE__);
 
     if (FreeImage_GetPalette(decoding.image))

@@ -52,6 +52,14 @@ Resource::State OwnState(IResource* resource)
     return resource->GetState();
 }
 
+// Loaded, or failed for good: a failed load is never retried, so every check that waits
+// for loads (the foreground, the preload, the loading bar) counts it as done. Its error
+// is reported by GetFailedResource, or by the players of a sound.
+bool IsFinished(IResource* resource)
+{
+    return resource->IsLoaded() || resource->HasFailed();
+}
+
 } // namespace
 
 ResourceMan::ResourceMan(Korvane::Core::VirtualFileMan& files)
@@ -447,15 +455,14 @@ bool ResourceMan::AreDefaultsLoaded()
 bool ResourceMan::IsForegroundLoaded()
 {
     Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(),
-                       [](IResource* resource) { return !resource->IsForeground() || resource->IsLoaded(); });
+    return std::all_of(allResources.begin(), allResources.end(), [](IResource* resource)
+                       { return !resource->IsForeground() || IsFinished(resource); });
 }
 
 bool ResourceMan::IsAllLoaded()
 {
     Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(),
-                       [](IResource* resource) { return resource->IsLoaded(); });
+    return std::all_of(allResources.begin(), allResources.end(), IsFinished);
 }
 
 float ResourceMan::GetForegroundProgress()
@@ -468,7 +475,7 @@ float ResourceMan::GetForegroundProgress()
         if (!resource->IsForeground())
             continue;
         ++needed;
-        if (resource->IsLoaded())
+        if (IsFinished(resource))
             ++loaded;
     }
     // 0 ÷ 0 stays what it is; the loading overlay shows it only with foreground resources.
@@ -478,8 +485,8 @@ float ResourceMan::GetForegroundProgress()
 float ResourceMan::GetOverallProgress()
 {
     Guard guard(lock);
-    std::int32_t loaded = static_cast<std::int32_t>(std::count_if(
-        allResources.begin(), allResources.end(), [](IResource* resource) { return resource->IsLoaded(); }));
+    std::int32_t loaded =
+        static_cast<std::int32_t>(std::count_if(allResources.begin(), allResources.end(), IsFinished));
     return static_cast<float>(loaded) / static_cast<float>(allResources.size());
 }
 

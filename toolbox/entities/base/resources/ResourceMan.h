@@ -144,12 +144,15 @@ public:
 
     // The streaming vertex buffer and the default texture are loaded.
     virtual bool AreDefaultsLoaded();
-    // Every resource needed in the foreground is loaded.
+    // The load checks count a resource whose load failed as finished: it is never retried,
+    // and waiting for it would never end. Its failure is told by GetFailedResource (a
+    // sound's by its players).
+    // Every resource needed in the foreground is loaded or failed.
     virtual bool IsForegroundLoaded();
     virtual bool IsAllLoaded();
-    // Loaded foreground resources ÷ foreground resources (0 ÷ 0 gives NaN).
+    // Finished foreground resources ÷ foreground resources (0 ÷ 0 gives NaN).
     virtual float GetForegroundProgress();
-    // Loaded resources ÷ all resources.
+    // Finished resources ÷ all resources.
     virtual float GetOverallProgress();
     // No resource is left and nothing is unloading.
     virtual bool IsEmpty();

@@ -50,16 +50,6 @@ Korvane::Graphical::GraphicalManager* Graphics()
     return Korvane::Core::Root::Get()->GetGraphics();
 }
 
-// A copy of an exception chain: the resource keeps its own error, and a thrown exception
-// belongs to its catcher.
-Exception* CopyChain(const Exception* exception)
-{
-    if (!exception)
-        return nullptr;
-    return new Exception(exception->GetMessage(), CopyChain(exception->Inner()),
-                         exception->GetFile(), exception->GetLine());
-}
-
 std::uint32_t ScaleColour(std::uint32_t colour, float factor)
 {
     std::uint32_t result = 0;
@@ -737,6 +727,9 @@ void World::FrameMain(FrameInfo* frameInfo)
     }
     UpdateOverlay(frameInfo);
     RunDebugElements();
+    // A failed load no longer holds the loading screen; its error ends the program here.
+    if (!loading)
+        RaisePendingResourceError();
     if (!loading && (scene || !exiting))
     {
         if (noScenes || !scene)
@@ -1067,10 +1060,14 @@ void World::RaisePendingResourceError()
 {
     if (!resourceMan)
         return;
-    if (IResource* failed = resourceMan->GetFailedResource())
+    IResource* failed = resourceMan->GetFailedResource();
+    // Outside the loading screen only what is needed now counts: a background load that
+    // failed is told when its scene is wanted.
+    if (failed && (loading || failed->IsForeground()))
     {
-        if (Exception* copy = CopyChain(failed->GetError()))
-            throw copy;
+        // A copy: the resource keeps its own error, a thrown one belongs to its catcher.
+        if (Exception* error = failed->GetError())
+            throw error->Copy();
         throw new Exception(u"The resource \u00AB" + failed->GetPath() + u"\u00BB failed to load.");
     }
 }
