@@ -11,11 +11,29 @@
 #include <thread>
 #include <utility>
 
+namespace Korvane::Tasks
+{
+// One queued task: the queue's entry shape (task, group, stamp, immediate) and its links.
+struct QueueEntry
+{
+    Task* task = nullptr;
+    PriorityGroup* group = nullptr;
+    std::uint32_t stamp = 0;
+    bool immediate = false;
+    QueueEntry* previous = nullptr;
+    QueueEntry* next = nullptr; // also the pool's free list
+};
+} // namespace Korvane::Tasks
+
 namespace Korvane::Core
 {
 
 namespace
 {
+// Entries are pooled in blocks of this many.
+constexpr std::size_t EntriesPerBlock = 256;
+constexpr std::size_t FirstIdTableSize = 1024;
+
 // The safety net of every condition wait: all real changes are signalled, so this bound
 // only matters should a change ever come from outside the manager (a group slot freed
 // by hand, say).
@@ -129,8 +147,8 @@ TaskManager::~TaskManager()
     {
         delete stopError;
     }
-    for (Entry& entry : queue)
-        delete entry.task;
+    for (Entry* entry = head; entry; entry = entry->next)
+        delete entry->task;
     for (Tasks::Task* task : runningTasks)
         delete task;
     delete error.load();
@@ -145,6 +163,70 @@ void TaskManager::RefreshClock()
     while (StampBefore(seen, now) && !clock.compare_exchange_weak(seen, now))
     {
     }
+}
+
+Tasks::Task* TaskManager::IdTable::Find(std::uint32_t id) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t index = Home(id);; index = (index + 1) & (slots.size() - 1))
+    {
+        if (slots[index].id == id)
+            return slots[index].task;
+        if (slots[index].id == 0)
+            return nullptr;
+    }
+}
+
+void TaskManager::IdTable::Insert(std::uint32_t id, Tasks::Task* task)
+{
+    if ((used + 1) * 2 > slots.size())
+        Grow();
+    std::size_t index = Home(id);
+    while (slots[index].id != 0 && slots[index].id != id)
+        index = (index + 1) & (slots.size() - 1);
+    if (slots[index].id == 0)
+        ++used;
+    slots[index] = Slot{id, task};
+}
+
+void TaskManager::IdTable::Erase(std::uint32_t id)
+{
+    if (slots.empty())
+        return;
+    std::size_t mask = slots.size() - 1;
+    std::size_t index = Home(id);
+    while (slots[index].id != id)
+    {
+        if (slots[index].id == 0)
+            return;
+        index = (index + 1) & mask;
+    }
+    // Backward shift: later slots of the probe chain move into the hole when their home
+    // allows it, so no tombstones are needed.
+    std::size_t hole = index;
+    for (std::size_t next = (hole + 1) & mask; slots[next].id != 0; next = (next + 1) & mask)
+    {
+        std::size_t home = Home(slots[next].id);
+        bool homeOutsideGap = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (homeOutsideGap)
+        {
+            slots[hole] = slots[next];
+            hole = next;
+        }
+    }
+    slots[hole] = Slot{};
+    --used;
+}
+
+void TaskManager::IdTable::Grow()
+{
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? FirstIdTableSize : old.size() * 2, Slot{});
+    used = 0;
+    for (const Slot& slot : old)
+        if (slot.id != 0)
+            Insert(slot.id, slot.task);
 }
 
 void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
@@ -163,10 +245,18 @@ void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immed
     {
         std::lock_guard<std::mutex> guard(queueLock);
         Enqueue(task, group, immediate);
-        wake = sleepers > 0;
+        wake = ClaimSleeper();
     }
     if (wake)
         workChanged.notify_one();
+}
+
+bool TaskManager::ClaimSleeper()
+{
+    if (sleepers <= wakesOnTheirWay)
+        return false;
+    ++wakesOnTheirWay;
+    return true;
 }
 
 void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
@@ -174,85 +264,138 @@ void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
     RefreshClock();
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        auto found = std::find_if(queue.begin(), queue.end(), [&](const Entry& entry) { return entry.task == task; });
-        if (found == queue.end())
+        if (!task || !task->queueEntry || tasksById.Find(task->Id()) != task)
             return;
-        queue.erase(found);
-        queuedById.erase(task->Id());
+        Unlink(task->queueEntry);
         Enqueue(task, group, false);
+        wakesOnTheirWay = sleepers;
     }
     workChanged.notify_all();
+}
+
+TaskManager::Entry* TaskManager::NewEntry()
+{
+    if (!freeEntries)
+    {
+        entryBlocks.push_back(std::make_unique<Entry[]>(EntriesPerBlock));
+        Entry* block = entryBlocks.back().get();
+        for (std::size_t index = 0; index < EntriesPerBlock; ++index)
+            block[index].next = index + 1 < EntriesPerBlock ? &block[index + 1] : nullptr;
+        freeEntries = block;
+    }
+    Entry* entry = freeEntries;
+    freeEntries = entry->next;
+    return entry;
 }
 
 void TaskManager::Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
 {
     task->group = group;
     std::uint32_t stamp = clock.load();
-    // The queue is ordered by stamp, so the entries stamped earlier are found by a
-    // binary search rather than walked over one by one.
-    auto position = std::partition_point(queue.begin(), queue.end(),
-                                         [&](const Entry& entry) { return StampBefore(entry.stamp, stamp); });
-    if (position != queue.end())
+    Entry* entry = NewEntry();
+    *entry = Entry{task, group, stamp, immediate, nullptr, nullptr};
+
+    // The entry goes before `position` (null: at the end). Entries stamped earlier are
+    // passed over; within the run of the first later-or-equal stamp it goes before the
+    // first entry without group or of no higher priority.
+    Entry* position = nullptr;
+    if (tail && !StampBefore(tail->stamp, stamp))
     {
+        // The clock never goes back, so this is nearly always the newest run.
+        if (newestRun && newestRun->stamp == stamp)
+            position = newestRun;
+        else
+            for (position = head; StampBefore(position->stamp, stamp);)
+                position = position->next;
         std::uint32_t runStamp = position->stamp;
-        while (position != queue.end() && position->stamp == runStamp)
+        while (position && position->stamp == runStamp)
         {
             if (!position->group || !group || position->group->GetPriority() <= group->GetPriority())
                 break;
-            ++position;
+            position = position->next;
         }
     }
-    queue.insert(position, Entry{task, group, stamp, immediate});
-    queuedById[task->Id()] = task;
-    queueLength.store(queue.size(), std::memory_order_relaxed);
+
+    entry->next = position;
+    entry->previous = position ? position->previous : tail;
+    (entry->previous ? entry->previous->next : head) = entry;
+    (position ? position->previous : tail) = entry;
+    if (entry->stamp == tail->stamp && (!entry->previous || entry->previous->stamp != entry->stamp))
+        newestRun = entry;
+
+    task->queueEntry = entry;
+    tasksById.Insert(task->Id(), task);
+    ++queueCount;
+    queueLength.store(queueCount, std::memory_order_relaxed);
 }
 
-bool TaskManager::IsRunningTask(std::uint32_t taskId) const
+void TaskManager::Unlink(Entry* entry)
 {
-    return std::any_of(runningTasks.begin(), runningTasks.end(),
-                       [&](const Tasks::Task* task) { return task->Id() == taskId; });
+    if (entry == newestRun)
+        newestRun = entry->next && entry->next->stamp == entry->stamp ? entry->next : nullptr;
+    (entry->previous ? entry->previous->next : head) = entry->next;
+    (entry->next ? entry->next->previous : tail) = entry->previous;
+    entry->task->queueEntry = nullptr;
+    entry->next = freeEntries;
+    entry->previous = nullptr;
+    entry->task = nullptr;
+    freeEntries = entry;
+    --queueCount;
+    queueLength.store(queueCount, std::memory_order_relaxed);
 }
 
-Tasks::Task* TaskManager::Resolve(Tasks::Task* task, std::vector<std::uint32_t>& visiting)
+TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 {
+    Tasks::Task* task = entry->task;
     std::vector<std::uint32_t>& waitList = task->waitList;
     if (waitList.empty())
-        return task;
+        return entry;
     // Tasks that wait for each other in a circle can never run; the walk stops at a task
     // already on the path instead of recursing without end.
     if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
         return nullptr;
     visiting.push_back(task->Id());
-    for (std::size_t position = 0; position < waitList.size();)
+    // Finished ids are dropped by compacting the list in place; the ids after an early
+    // return are kept as they are.
+    std::size_t kept = 0;
+    Entry* resolved = nullptr;
+    std::size_t position = 0;
+    for (; position < waitList.size(); ++position)
     {
         std::uint32_t waitedFor = waitList[position];
-        auto queued = queuedById.find(waitedFor);
-        if (queued != queuedById.end())
+        Tasks::Task* known = tasksById.Find(waitedFor);
+        if (!known)
         {
-            if (Tasks::Task* resolved = Resolve(queued->second, visiting))
-            {
-                visiting.pop_back();
-                return resolved;
-            }
-            ++position;
+            waitListsShrank = true; // finished
+            continue;
         }
-        else if (IsRunningTask(waitedFor))
-            ++position;
-        else
+        waitList[kept++] = waitedFor;
+        if (!known->queueEntry)
         {
-            waitList.erase(waitList.begin() + std::ptrdiff_t(position)); // finished
-            waitListsShrank = true;
+            known->awaited = true; // running: its end may unblock this task
+            continue;
+        }
+        resolved = Resolve(known->queueEntry);
+        if (resolved)
+        {
+            ++position;
+            break;
         }
     }
+    if (kept != position)
+    {
+        std::move(waitList.begin() + std::ptrdiff_t(position), waitList.end(), waitList.begin() + std::ptrdiff_t(kept));
+        waitList.resize(waitList.size() - (position - kept));
+    }
     visiting.pop_back();
-    return nullptr;
+    return resolved;
 }
 
 void TaskManager::RunOne()
 {
     RefreshClock();
     std::unique_lock<std::mutex> guard(queueLock);
-    if (queue.empty())
+    if (!head)
     {
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
@@ -269,7 +412,7 @@ void TaskManager::RunOne()
                 std::this_thread::yield();
             }
             guard.lock();
-            if (!queue.empty())
+            if (head)
                 return;
         }
         SleepUntilWorkChanges(guard);
@@ -278,26 +421,20 @@ void TaskManager::RunOne()
     }
 
     std::uint32_t now = clock.load();
-    Tasks::Task* chosen = nullptr;
-    std::size_t chosenIndex = 0;
-    std::vector<std::uint32_t> visiting;
+    Entry* chosen = nullptr;
+    visiting.clear();
     waitListsShrank = false;
-    for (std::size_t index = 0; index < queue.size(); ++index)
+    for (Entry* entry = head; entry; entry = entry->next)
     {
-        if (!queue[index].immediate && StampBefore(now, queue[index].stamp))
+        if (!entry->immediate && StampBefore(now, entry->stamp))
             break;
-        Tasks::Task* resolved = Resolve(queue[index].task, visiting);
+        Entry* resolved = Resolve(entry);
         if (!resolved)
             continue;
         // (A task's group is the group of its queue entry.)
-        if (resolved->group && !resolved->group->TryTake())
+        if (resolved->task->group && !resolved->task->group->TryTake())
             continue;
         chosen = resolved;
-        chosenIndex = index;
-        if (queue[index].task != chosen) // a task it waits for, elsewhere in the queue
-            chosenIndex = std::size_t(std::find_if(queue.begin(), queue.end(),
-                                                   [&](const Entry& entry) { return entry.task == chosen; }) -
-                                      queue.begin());
         break;
     }
     if (!chosen)
@@ -316,21 +453,20 @@ void TaskManager::RunOne()
         return;
     }
 
-    Entry entry = queue[chosenIndex];
-    queue.erase(queue.begin() + std::ptrdiff_t(chosenIndex));
-    queuedById.erase(entry.task->Id());
-    queueLength.store(queue.size(), std::memory_order_relaxed);
-    runningTasks.push_back(entry.task);
+    Tasks::Task* task = chosen->task;
+    Tasks::PriorityGroup* group = chosen->group;
+    Unlink(chosen);
+    runningTasks.push_back(task);
     ++progress;
     ranTaskLastStep = true;
     guard.unlock();
 
     try
     {
-        entry.task->Run();
-        Finish(entry.task);
-        if (entry.group)
-            entry.group->Release();
+        task->Run();
+        Finish(task);
+        if (group)
+            group->Release();
     }
     catch (...)
     {
@@ -348,18 +484,28 @@ void TaskManager::RunOne()
     }
 
     bool wakeBlocked;
+    bool wakeDrain;
     guard.lock();
-    runningTasks.erase(std::find(runningTasks.begin(), runningTasks.end(), entry.task));
+    auto found = std::find(runningTasks.begin(), runningTasks.end(), task);
+    *found = runningTasks.back();
+    runningTasks.pop_back();
+    tasksById.Erase(task->Id());
     ++progress;
-    wakeBlocked = blockedScan && !queue.empty();
-    blockedScan = false;
+    // Only a freed slot or a finished id named by a wait list can unblock a queue that a
+    // scan found blocked.
+    wakeBlocked = blockedScan && head && (group || task->awaited);
+    if (wakeBlocked)
+    {
+        blockedScan = false;
+        wakesOnTheirWay = sleepers;
+    }
+    wakeDrain = drainWaiters > 0;
     guard.unlock();
-    delete entry.task;
-    // A finished task may free a slot or a wait list: everyone who found nothing to run
-    // looks again. The drain waits for running tasks to end.
+    delete task;
     if (wakeBlocked)
         workChanged.notify_all();
-    taskFinished.notify_all();
+    if (wakeDrain)
+        taskFinished.notify_all();
 }
 
 void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
@@ -369,6 +515,9 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
     ++sleepers;
     workChanged.wait_for(guard, IdleWaitLimit);
     --sleepers;
+    if (wakesOnTheirWay > 0)
+        --wakesOnTheirWay;
+    wakesOnTheirWay = std::min(wakesOnTheirWay, sleepers);
 }
 
 void TaskManager::Finish(Tasks::Task* task)
@@ -446,7 +595,7 @@ Debug::Exception* TaskManager::TakeError()
 std::size_t TaskManager::PendingCount()
 {
     std::lock_guard<std::mutex> guard(queueLock);
-    return queue.size() + runningTasks.size();
+    return queueCount + runningTasks.size();
 }
 
 void TaskManager::Drain(std::chrono::milliseconds stallLimit)
@@ -459,7 +608,7 @@ void TaskManager::Drain(std::chrono::milliseconds stallLimit)
             throw recorded;
         {
             std::unique_lock<std::mutex> guard(queueLock);
-            if (queue.empty() && runningTasks.empty())
+            if (!head && runningTasks.empty())
                 return;
             auto now = std::chrono::steady_clock::now();
             if (progress != lastProgress)
@@ -474,10 +623,12 @@ void TaskManager::Drain(std::chrono::milliseconds stallLimit)
                                                DescribePendingLocked(),
                                            __FILE__, __LINE__);
             }
-            if (queue.empty())
+            if (!head)
             {
                 // Only running tasks are left: wait for one of them to end.
+                ++drainWaiters;
                 taskFinished.wait_for(guard, IdleWaitLimit);
+                --drainWaiters;
                 continue;
             }
         }
@@ -577,20 +728,20 @@ std::u16string TaskManager::DescribePendingLocked()
     std::u16string text;
     for (const Tasks::Task* task : runningTasks)
         text += u"  task " + FormatId(task->Id()) + u" is running\n";
-    for (const Entry& entry : queue)
+    for (const Entry* entry = head; entry; entry = entry->next)
     {
-        text += u"  task " + FormatId(entry.task->Id()) + u" is queued";
-        if (!entry.task->WaitList().empty())
+        text += u"  task " + FormatId(entry->task->Id()) + u" is queued";
+        if (!entry->task->WaitList().empty())
         {
             text += u", waiting for";
-            for (std::uint32_t waitedFor : entry.task->WaitList())
+            for (std::uint32_t waitedFor : entry->task->WaitList())
                 text += u" " + FormatId(waitedFor);
         }
-        if (entry.group)
+        if (entry->group)
         {
-            text += u", in a group with " + FormatId(std::uint32_t(entry.group->GetTakenSlotCount())) + u" of " +
-                    (entry.group->IsUnlimited() ? std::u16string(u"unlimited")
-                                                : FormatId(std::uint32_t(entry.group->GetSlotCount()))) +
+            text += u", in a group with " + FormatId(std::uint32_t(entry->group->GetTakenSlotCount())) + u" of " +
+                    (entry->group->IsUnlimited() ? std::u16string(u"unlimited")
+                                                 : FormatId(std::uint32_t(entry->group->GetSlotCount()))) +
                     u" slots taken";
         }
         text += u"\n";
