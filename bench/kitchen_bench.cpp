@@ -6,7 +6,10 @@
 //   Kitchen2000    2,000 kitchen frames in a row, each timed: the worst frame, the frames
 //                  above 100 ms and the mean
 // Each reports milliseconds per frame and its ratio to the reference frame ("ratio"; goal
-// at most 3) and the device's renderer and anisotropy (1 on a software rasteriser).
+// at most 3), the process's CPU time per frame (the renderer's threads included, not the
+// X server's) and its ratio ("cpu_ratio", steadier on a shared machine), and the
+// device's renderer and anisotropy (1 on a software rasteriser). KITCHEN_QUALITY=LEVEL
+// (-3 .. 1) draws with another texture quality level than the game's default.
 //
 // The scene is the preview copy of the game's kitchen (tools/preview-scenes), which a
 // world of the common entity types can show, made from the game folder of this build
@@ -37,9 +40,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,15 @@ constexpr int LongRunFrames = 2000;
 constexpr double SlowFrameMilliseconds = 100.0;
 
 fs::path scratchFolder;
+
+// CPU time of the whole process (the renderer's threads included), in milliseconds: on a
+// shared machine it varies far less than the wall clock.
+double ProcessCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
 
 // Runs `arguments` (no shell) and gives its exit status, or -1.
 int RunProgram(const std::vector<std::string>& arguments)
@@ -81,11 +95,13 @@ struct Bench
     std::unique_ptr<Korvane::Core::VirtualFileMan> files;
     std::unique_ptr<Base::World> world;
     double referenceMilliseconds = 0.0;
+    double referenceCpuMilliseconds = 0.0;
     std::uint32_t clears = 0;
     std::string problem;
     std::string renderer;
     std::uint32_t anisotropy = 0;
     bool shown = false;
+    std::optional<int> qualityLevel;
 
     Bench()
     {
@@ -146,6 +162,18 @@ struct Bench
         world->CreateResourceMan();
         world->GetResourceMan()->Initialise();
         world->SetCursorFree(true);
+        // KITCHEN_QUALITY=LEVEL draws with another texture quality level than the one
+        // the game starts with (-3 .. 1).
+        if (const char* level = std::getenv("KITCHEN_QUALITY"))
+        {
+            Base::World::TextureQuality quality{};
+            if (Base::World::LookUpTextureQuality(std::atoi(level), quality))
+            {
+                world->GetResourceMan()->SetTextureSize(quality.sizeBias, quality.minimumSize);
+                world->GetResourceMan()->SetTextureFilter(quality.filter, quality.filter, quality.anisotropy);
+                qualityLevel = std::atoi(level);
+            }
+        }
     }
 
     // Makes the kitchen the active scene and draws frames until it is loaded.
@@ -197,6 +225,7 @@ struct Bench
     void Label(benchmark::State& state) const
     {
         state.SetLabel(renderer + ", anisotropy " + std::to_string(anisotropy) +
+                       (qualityLevel ? ", quality " + std::to_string(*qualityLevel) : "") +
                        (problem.empty() ? "" : ", " + problem));
     }
 };
@@ -217,6 +246,7 @@ void ClearPresent(benchmark::State& state)
     }
     bench.ClearFrame();
     std::int64_t frames = 0;
+    double cpuStart = ProcessCpuMilliseconds();
     Clock::time_point start = Clock::now();
     for (auto _ : state)
     {
@@ -225,7 +255,9 @@ void ClearPresent(benchmark::State& state)
     }
     bench.referenceMilliseconds =
         std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+    bench.referenceCpuMilliseconds = (ProcessCpuMilliseconds() - cpuStart) / double(frames);
     state.counters["ms_per_frame"] = bench.referenceMilliseconds;
+    state.counters["cpu_ms_per_frame"] = bench.referenceCpuMilliseconds;
     bench.Label(state);
 }
 BENCHMARK(ClearPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -239,6 +271,7 @@ void Kitchen(benchmark::State& state)
         return;
     }
     std::int64_t frames = 0;
+    double cpuStart = ProcessCpuMilliseconds();
     Clock::time_point start = Clock::now();
     for (auto _ : state)
     {
@@ -246,9 +279,13 @@ void Kitchen(benchmark::State& state)
         ++frames;
     }
     double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+    double cpuMilliseconds = (ProcessCpuMilliseconds() - cpuStart) / double(frames);
     state.counters["ms_per_frame"] = milliseconds;
+    state.counters["cpu_ms_per_frame"] = cpuMilliseconds;
     if (bench.referenceMilliseconds > 0.0)
         state.counters["ratio"] = milliseconds / bench.referenceMilliseconds;
+    if (bench.referenceCpuMilliseconds > 0.0)
+        state.counters["cpu_ratio"] = cpuMilliseconds / bench.referenceCpuMilliseconds;
     bench.Label(state);
 }
 BENCHMARK(Kitchen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

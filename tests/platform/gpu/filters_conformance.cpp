@@ -94,7 +94,9 @@ TEST_F(Filters, TheDeviceOffersNoAnisotropyOnASoftwareRasteriser)
     EXPECT_EQ(bool(adapter.deviceCapabilities & DeviceCapability::SoftwareRasteriser), software)
         << identifier.description;
     if (software)
+    {
         EXPECT_EQ(adapter.maxAnisotropy, 1u) << identifier.description;
+    }
     EXPECT_EQ(device->GetCapabilities().maxAnisotropy, adapter.maxAnisotropy);
 }
 
