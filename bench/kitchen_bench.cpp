@@ -3,8 +3,8 @@
 //                  frame, so every frame reaches the window as a moving picture does)
 //   Kitchen        one world frame of the kitchen by day (the character animating),
 //                  drawn and presented, with the texture settings the game starts with
-//   Kitchen2000    2,000 kitchen frames in a row, each timed: the worst frame, the frames
-//                  above 100 ms and the mean
+//   Kitchen2000    2,000 kitchen frames in a row, each timed: the worst frame (wall clock
+//                  and process CPU time), the frames above 100 ms and the mean
 // Each reports milliseconds per frame and its ratio to the reference frame ("ratio"; goal
 // at most 3), the process's CPU time per frame (the renderer's threads included, not the
 // X server's) and its ratio ("cpu_ratio", steadier on a shared machine), and the
@@ -299,16 +299,19 @@ void Kitchen2000(benchmark::State& state)
         return;
     }
     double worst = 0.0;
+    double worstCpu = 0.0;
     double total = 0.0;
     int slow = 0;
     for (auto _ : state)
     {
         for (int frame = 0; frame < LongRunFrames; ++frame)
         {
+            double cpuStart = ProcessCpuMilliseconds();
             Clock::time_point start = Clock::now();
             bench.Frame();
             double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             worst = std::max(worst, milliseconds);
+            worstCpu = std::max(worstCpu, ProcessCpuMilliseconds() - cpuStart);
             total += milliseconds;
             slow += milliseconds > SlowFrameMilliseconds ? 1 : 0;
         }
@@ -316,6 +319,9 @@ void Kitchen2000(benchmark::State& state)
     double mean = total / (double(state.iterations()) * LongRunFrames);
     state.counters["frames"] = double(state.iterations()) * LongRunFrames;
     state.counters["worst_ms"] = worst;
+    // A frame that spins in the renderer costs CPU time; one that waited for a core on a
+    // busy machine does not.
+    state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["frames_over_100ms"] = slow;
     state.counters["ms_per_frame"] = mean;
     if (bench.referenceMilliseconds > 0.0)

@@ -80,6 +80,7 @@ private:
     // queued (null while it runs), and whether a wait list has named it while it ran.
     QueueEntry* queueEntry = nullptr;
     bool awaited = false;
+    Task* nextFinished = nullptr; // in the manager's list of finished tasks to retire
 };
 
 } // namespace Korvane::Tasks

@@ -149,6 +149,8 @@ TaskManager::~TaskManager()
     }
     for (Entry* entry = head; entry; entry = entry->next)
         delete entry->task;
+    bool ignored = false;
+    DeleteFinished(RetireFinished(ignored));
     for (Tasks::Task* task : runningTasks)
         delete task;
     delete error.load();
@@ -395,6 +397,22 @@ void TaskManager::RunOne()
 {
     RefreshClock();
     std::unique_lock<std::mutex> guard(queueLock);
+    if (finished.load(std::memory_order_relaxed))
+    {
+        bool wakeBlocked = false;
+        Tasks::Task* retired = RetireFinished(wakeBlocked);
+        if (retired)
+        {
+            bool wakeDrain = drainWaiters.load() > 0;
+            guard.unlock();
+            DeleteFinished(retired);
+            if (wakeBlocked)
+                workChanged.notify_all();
+            if (wakeDrain)
+                taskFinished.notify_all();
+            guard.lock();
+        }
+    }
     if (!head)
     {
 #ifdef CORVELLE_SPIN_WAITS
@@ -444,6 +462,10 @@ void TaskManager::RunOne()
         if (waitListsShrank)
             return;
         blockedScan = true;
+        // A task that finished after this scan's retirement may be what it waits for; its
+        // worker may have missed the flag, so look again rather than sleep.
+        if (finished.load())
+            return;
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
         std::this_thread::yield();
@@ -483,29 +505,55 @@ void TaskManager::RunOne()
         return;
     }
 
-    bool wakeBlocked;
-    bool wakeDrain;
-    guard.lock();
-    auto found = std::find(runningTasks.begin(), runningTasks.end(), task);
-    *found = runningTasks.back();
-    runningTasks.pop_back();
-    tasksById.Erase(task->Id());
-    ++progress;
-    // Only a freed slot or a finished id named by a wait list can unblock a queue that a
-    // scan found blocked.
-    wakeBlocked = blockedScan && head && (group || task->awaited);
-    if (wakeBlocked)
+    // Handed over without the lock; the next holder of the lock retires it. Only a blocked
+    // scan or a drain needs it retired now, to look again.
+    Tasks::Task* top = finished.load(std::memory_order_relaxed);
+    do
+        task->nextFinished = top;
+    while (!finished.compare_exchange_weak(top, task));
+    if (blockedScan.load() || drainWaiters.load() > 0)
+    {
+        bool wakeBlocked = false;
+        guard.lock();
+        Tasks::Task* retired = RetireFinished(wakeBlocked);
+        bool wakeDrain = drainWaiters.load() > 0;
+        guard.unlock();
+        DeleteFinished(retired);
+        if (wakeBlocked)
+            workChanged.notify_all();
+        if (wakeDrain)
+            taskFinished.notify_all();
+    }
+}
+
+Tasks::Task* TaskManager::RetireFinished(bool& wakeBlocked)
+{
+    Tasks::Task* chain = finished.exchange(nullptr);
+    bool unblocks = false;
+    for (Tasks::Task* task = chain; task; task = task->nextFinished)
+    {
+        auto found = std::find(runningTasks.begin(), runningTasks.end(), task);
+        *found = runningTasks.back();
+        runningTasks.pop_back();
+        tasksById.Erase(task->Id());
+        ++progress;
+        // Only a freed slot or a finished id named by a wait list can unblock a queue
+        // that a scan found blocked.
+        unblocks = unblocks || task->group || task->awaited;
+    }
+    if (unblocks && blockedScan.load() && head)
     {
         blockedScan = false;
         wakesOnTheirWay = sleepers;
+        wakeBlocked = true;
     }
-    wakeDrain = drainWaiters > 0;
-    guard.unlock();
-    delete task;
-    if (wakeBlocked)
-        workChanged.notify_all();
-    if (wakeDrain)
-        taskFinished.notify_all();
+    return chain;
+}
+
+void TaskManager::DeleteFinished(Tasks::Task* chain)
+{
+    while (chain)
+        delete std::exchange(chain, chain->nextFinished);
 }
 
 void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
@@ -530,38 +578,53 @@ void TaskManager::Finish(Tasks::Task* task)
         for (Tasks::TaskLink& child : children)
             if (follower.task && child.task)
                 follower.task->AddWaitFor(child.task->Id());
-    // Each link is handed over before the next Add, so a throwing Prepare leaves no link
-    // owned twice.
-    for (std::size_t index = 0; index < children.size(); ++index)
+    // Children, then followers, in the order they were attached: each is prepared (a
+    // cancelled one deleted), then all are queued in one visit of the queue lock, as
+    // immediate entries of one stamp.
+    std::vector<Tasks::TaskLink> links = std::move(children);
+    links.insert(links.end(), followers.begin(), followers.end());
+    followers.clear();
+    std::size_t prepared = 0;
+    try
     {
-        Tasks::Task* child = std::exchange(children[index].task, nullptr);
-        try
+        for (; prepared < links.size(); ++prepared)
         {
-            Add(child, children[index].group, true);
-        }
-        catch (...)
-        {
-            for (Tasks::TaskLink& rest : children)
-                delete rest.task;
-            for (Tasks::TaskLink& rest : followers)
-                delete rest.task;
-            throw;
+            Tasks::Task* link = links[prepared].task;
+            if (!link)
+                continue;
+            link->Prepare();
+            if (link->IsCancelled())
+                delete std::exchange(links[prepared].task, nullptr);
         }
     }
-    for (std::size_t index = 0; index < followers.size(); ++index)
+    catch (...)
     {
-        Tasks::Task* follower = std::exchange(followers[index].task, nullptr);
-        try
-        {
-            Add(follower, followers[index].group, true);
-        }
-        catch (...)
-        {
-            for (Tasks::TaskLink& rest : followers)
-                delete rest.task;
-            throw;
-        }
+        // The links before the throwing one are queued as if added one by one; it and the
+        // rest are deleted.
+        for (std::size_t rest = prepared; rest < links.size(); ++rest)
+            delete std::exchange(links[rest].task, nullptr);
+        links.resize(prepared);
+        EnqueueLinks(links);
+        throw;
     }
+    EnqueueLinks(links);
+}
+
+void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
+{
+    RefreshClock();
+    int wakes = 0;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        for (Tasks::TaskLink& link : links)
+            if (link.task)
+            {
+                Enqueue(std::exchange(link.task, nullptr), link.group, true);
+                wakes += ClaimSleeper() ? 1 : 0;
+            }
+    }
+    for (; wakes > 0; --wakes)
+        workChanged.notify_one();
 }
 
 void TaskManager::RecordError(Debug::Exception* wrapped)
@@ -594,8 +657,18 @@ Debug::Exception* TaskManager::TakeError()
 
 std::size_t TaskManager::PendingCount()
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    return queueCount + runningTasks.size();
+    bool wakeBlocked = false;
+    std::size_t count;
+    Tasks::Task* retired;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        retired = RetireFinished(wakeBlocked);
+        count = queueCount + runningTasks.size();
+    }
+    DeleteFinished(retired);
+    if (wakeBlocked)
+        workChanged.notify_all();
+    return count;
 }
 
 void TaskManager::Drain(std::chrono::milliseconds stallLimit)
@@ -606,33 +679,53 @@ void TaskManager::Drain(std::chrono::milliseconds stallLimit)
     {
         if (Debug::Exception* recorded = TakeError())
             throw recorded;
+        bool wakeBlocked = false;
+        Tasks::Task* retired = nullptr;
+        Debug::Exception* stalled = nullptr;
+        bool empty = false;
+        bool step = false;
         {
             std::unique_lock<std::mutex> guard(queueLock);
-            if (!head && runningTasks.empty())
-                return;
+            retired = RetireFinished(wakeBlocked);
             auto now = std::chrono::steady_clock::now();
-            if (progress != lastProgress)
+            if (!head && runningTasks.empty())
+                empty = true;
+            else if (progress != lastProgress)
             {
                 lastProgress = progress;
                 lastProgressTime = now;
             }
             else if (now - lastProgressTime >= stallLimit)
             {
-                throw new Debug::Exception(u"The task queue did not empty: no task started or finished for " +
-                                               FormatId(std::uint32_t(stallLimit.count())) + u" ms.\n" +
-                                               DescribePendingLocked(),
-                                           __FILE__, __LINE__);
+                stalled = new Debug::Exception(u"The task queue did not empty: no task started or finished for " +
+                                                   FormatId(std::uint32_t(stallLimit.count())) + u" ms.\n" +
+                                                   DescribePendingLocked(),
+                                               __FILE__, __LINE__);
             }
-            if (!head)
+            if (!empty && !stalled)
             {
-                // Only running tasks are left: wait for one of them to end.
-                ++drainWaiters;
-                taskFinished.wait_for(guard, IdleWaitLimit);
-                --drainWaiters;
-                continue;
+                if (head)
+                    step = true;
+                else
+                {
+                    // Only running tasks are left: wait for one of them to end (unless
+                    // one already has and waits to be retired).
+                    ++drainWaiters;
+                    if (!finished.load())
+                        taskFinished.wait_for(guard, IdleWaitLimit);
+                    --drainWaiters;
+                }
             }
         }
-        RunOne();
+        DeleteFinished(retired);
+        if (wakeBlocked)
+            workChanged.notify_all();
+        if (stalled)
+            throw stalled;
+        if (empty)
+            return;
+        if (step)
+            RunOne();
     }
 }
 
@@ -670,10 +763,7 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
     {
         std::u16string text = u"Worker threads did not stop within " + FormatId(std::uint32_t(limit.count())) +
                               u" ms:\n" + stuck;
-        {
-            std::lock_guard<std::mutex> guard(queueLock);
-            text += DescribePendingLocked();
-        }
+        text += DescribePending();
         if (recorded)
             throw new Debug::Exception(text, recorded, __FILE__, __LINE__);
         throw new Debug::Exception(text, __FILE__, __LINE__);
@@ -719,8 +809,18 @@ void TaskManager::OnQuit(Events::Event* event, Collections::KeyValues*)
 
 std::u16string TaskManager::DescribePending()
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    return DescribePendingLocked();
+    bool wakeBlocked = false;
+    Tasks::Task* retired;
+    std::u16string text;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        retired = RetireFinished(wakeBlocked);
+        text = DescribePendingLocked();
+    }
+    DeleteFinished(retired);
+    if (wakeBlocked)
+        workChanged.notify_all();
+    return text;
 }
 
 std::u16string TaskManager::DescribePendingLocked()

@@ -33,6 +33,12 @@
 // without walking the older entries, and an id table finds a queued or running task by
 // id in constant time for the wait lists.
 //
+// A finished task is not taken off the running list at once: its worker pushes it onto a
+// lock-free list of finished tasks, which the next holder of the queue lock retires
+// (off the running list and the id table, then deleted) before it looks at the queue or
+// the counts. So a task costs one queue lock to add and one to take; the finishing
+// worker takes the lock only when a blocked scan or a drain waits for a task to end.
+//
 // Locks: the queue lock guards queue, running list and counters and is released while a
 // task runs; group locks are taken inside it (child before parent); the error lock
 // guards the first error.
@@ -59,6 +65,7 @@ namespace Korvane::Tasks
 class Task;
 class PriorityGroup;
 struct QueueEntry;
+struct TaskLink;
 } // namespace Korvane::Tasks
 
 namespace Korvane::Core
@@ -155,6 +162,13 @@ private:
     // for; null when neither can run yet.
     Entry* Resolve(Entry* entry);
     void Finish(Tasks::Task* task);
+    // Queues every prepared link (null ones skipped) as immediate, in one visit of the lock.
+    void EnqueueLinks(std::vector<Tasks::TaskLink>& links);
+    // Under the queue lock: takes the finished tasks off the running list and the id
+    // table, and gives them (chained by nextFinished) for deletion after unlocking; sets
+    // `wakeBlocked` when one of them can unblock a blocked queue.
+    Tasks::Task* RetireFinished(bool& wakeBlocked);
+    static void DeleteFinished(Tasks::Task* chain);
     void SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard);
     // Under the queue lock: whether one more sleeper should be woken (and counts the wake).
     bool ClaimSleeper();
@@ -177,11 +191,12 @@ private:
     std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
     int sleepers = 0;                        // threads waiting on workChanged
     int wakesOnTheirWay = 0;                 // sleepers notified and not yet awake
-    int drainWaiters = 0;                    // threads waiting on taskFinished
+    std::atomic<int> drainWaiters{0};        // threads waiting on taskFinished
+    std::atomic<Tasks::Task*> finished{nullptr}; // run, not yet retired
     bool stopping = false;                   // StopThreads is waiting for the workers
     std::vector<Tasks::Task*> runningTasks;
     std::uint64_t progress = 0;    // tasks started plus tasks finished
-    bool blockedScan = false;      // a scan found entries but none could run
+    std::atomic<bool> blockedScan{false}; // a scan found entries but none could run
     bool waitListsShrank = false;  // the current scan removed finished ids
     std::atomic<std::uint32_t> clock;
 
