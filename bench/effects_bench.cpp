@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -357,6 +358,8 @@ int main(int argumentCount, char** arguments)
         std::filesystem::remove_all(scratchFolder, ignored);
     }
     // The world, its scene and the device are left to the process's end: the teardown of
-    // a world without its exit sequence is not what is measured here.
+    // a world without its exit sequence is not what is measured here. quick_exit does not
+    // flush: the figures are flushed first, or a piped run would print nothing.
+    std::fflush(nullptr);
     std::quick_exit(0);
 }

@@ -1,6 +1,8 @@
 // Frame costs of the GPU device layer on a 1024 × 768 back buffer, presented without
 // pacing so the figures are the device's own:
-//   ClearPresent        clear and present (the reference frame)
+//   ClearPresent        clear and present (the reference frame); the clear colour changes
+//                       every frame, so every frame really reaches the window (the device
+//                       does not swap a frame that shows what the window already shows)
 //   StreamedTriangles   10,000 small triangles through a 16 KiB dynamic buffer in 4 KiB
 //                       batches, the way the streaming vertex buffer draws
 //   BlendedQuad         one full-screen textured quad with alpha blending
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,6 +76,7 @@ struct Bench
     std::unique_ptr<Texture> screen;
     std::vector<std::uint32_t> screenImage;
     double referenceMilliseconds = 0.0;
+    std::uint32_t frames = 0;
 
     bool Ready() const { return device != nullptr; }
 
@@ -147,7 +151,7 @@ struct Bench
     {
         Hold hold(device->Mutex());
         device->BeginScene();
-        device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF203040, 1.0f, 0);
+        device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF203040u ^ (frames++ & 1), 1.0f, 0);
         draw();
         device->EndScene();
         device->Present();
@@ -302,5 +306,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::fflush(nullptr);
     return 0;
 }

@@ -25,6 +25,7 @@ namespace Korvane::Tasks
 
 class PriorityGroup;
 class Task;
+struct QueueEntry; // the manager's record of a queued task
 
 // A task attached to another one, with the group it is to be queued in. The value and
 // flag travel with the entry; the manager does not interpret them.
@@ -75,6 +76,11 @@ private:
     std::vector<TaskLink> followers;
     std::uint32_t id;
     PriorityGroup* group = nullptr;
+    // Kept by the manager under its queue lock: the task's queue entry while it is
+    // queued (null while it runs), and whether a wait list has named it while it ran.
+    QueueEntry* queueEntry = nullptr;
+    bool awaited = false;
+    Task* nextFinished = nullptr; // in the manager's list of finished tasks to retire
 };
 
 } // namespace Korvane::Tasks

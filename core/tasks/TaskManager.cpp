@@ -14,11 +14,29 @@
 #include <thread>
 #include <utility>
 
+namespace Korvane::Tasks
+{
+// One queued task: the queue's entry shape (task, group, stamp, immediate) and its links.
+struct QueueEntry
+{
+    Task* task = nullptr;
+    PriorityGroup* group = nullptr;
+    std::uint32_t stamp = 0;
+    bool immediate = false;
+    QueueEntry* previous = nullptr;
+    QueueEntry* next = nullptr; // also the pool's free list
+};
+} // namespace Korvane::Tasks
+
 namespace Korvane::Core
 {
 
 namespace
 {
+// Entries are pooled in blocks of this many.
+constexpr std::size_t EntriesPerBlock = 256;
+constexpr std::size_t FirstIdTableSize = 1024;
+
 // The safety net of every condition wait: all real changes are signalled, so this bound
 // only matters should a change ever come from outside the manager (a group slot freed
 // by hand, say).
@@ -136,8 +154,10 @@ TaskManager::~TaskManager()
     {
         delete stopError;
     }
-    for (Entry& entry : queue)
-        delete entry.task;
+    for (Entry* entry = head; entry; entry = entry->next)
+        delete entry->task;
+    bool ignored = false;
+    DeleteFinished(RetireFinished(ignored));
     for (Tasks::Task* task : runningTasks)
         delete task;
     delete error.load();
@@ -152,6 +172,70 @@ void TaskManager::RefreshClock()
     while (StampBefore(seen, now) && !clock.compare_exchange_weak(seen, now))
     {
     }
+}
+
+Tasks::Task* TaskManager::IdTable::Find(std::uint32_t id) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t index = Home(id);; index = (index + 1) & (slots.size() - 1))
+    {
+        if (slots[index].id == id)
+            return slots[index].task;
+        if (slots[index].id == 0)
+            return nullptr;
+    }
+}
+
+void TaskManager::IdTable::Insert(std::uint32_t id, Tasks::Task* task)
+{
+    if ((used + 1) * 2 > slots.size())
+        Grow();
+    std::size_t index = Home(id);
+    while (slots[index].id != 0 && slots[index].id != id)
+        index = (index + 1) & (slots.size() - 1);
+    if (slots[index].id == 0)
+        ++used;
+    slots[index] = Slot{id, task};
+}
+
+void TaskManager::IdTable::Erase(std::uint32_t id)
+{
+    if (slots.empty())
+        return;
+    std::size_t mask = slots.size() - 1;
+    std::size_t index = Home(id);
+    while (slots[index].id != id)
+    {
+        if (slots[index].id == 0)
+            return;
+        index = (index + 1) & mask;
+    }
+    // Backward shift: later slots of the probe chain move into the hole when their home
+    // allows it, so no tombstones are needed.
+    std::size_t hole = index;
+    for (std::size_t next = (hole + 1) & mask; slots[next].id != 0; next = (next + 1) & mask)
+    {
+        std::size_t home = Home(slots[next].id);
+        bool homeOutsideGap = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (homeOutsideGap)
+        {
+            slots[hole] = slots[next];
+            hole = next;
+        }
+    }
+    slots[hole] = Slot{};
+    --used;
+}
+
+void TaskManager::IdTable::Grow()
+{
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? FirstIdTableSize : old.size() * 2, Slot{});
+    used = 0;
+    for (const Slot& slot : old)
+        if (slot.id != 0)
+            Insert(slot.id, slot.task);
 }
 
 void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
@@ -170,10 +254,18 @@ void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immed
     {
         std::lock_guard<std::mutex> guard(queueLock);
         Enqueue(task, group, immediate);
-        wake = sleepers > 0;
+        wake = ClaimSleeper();
     }
     if (wake)
         workChanged.notify_one();
+}
+
+bool TaskManager::ClaimSleeper()
+{
+    if (sleepers <= wakesOnTheirWay)
+        return false;
+    ++wakesOnTheirWay;
+    return true;
 }
 
 void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
@@ -181,85 +273,154 @@ void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
     RefreshClock();
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        auto found = std::find_if(queue.begin(), queue.end(), [&](const Entry& entry) { return entry.task == task; });
-        if (found == queue.end())
+        if (!task || !task->queueEntry || tasksById.Find(task->Id()) != task)
             return;
-        queue.erase(found);
-        queuedById.erase(task->Id());
+        Unlink(task->queueEntry);
         Enqueue(task, group, false);
+        wakesOnTheirWay = sleepers;
     }
     workChanged.notify_all();
+}
+
+TaskManager::Entry* TaskManager::NewEntry()
+{
+    if (!freeEntries)
+    {
+        entryBlocks.push_back(std::make_unique<Entry[]>(EntriesPerBlock));
+        Entry* block = entryBlocks.back().get();
+        for (std::size_t index = 0; index < EntriesPerBlock; ++index)
+            block[index].next = index + 1 < EntriesPerBlock ? &block[index + 1] : nullptr;
+        freeEntries = block;
+    }
+    Entry* entry = freeEntries;
+    freeEntries = entry->next;
+    return entry;
 }
 
 void TaskManager::Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate)
 {
     task->group = group;
     std::uint32_t stamp = clock.load();
-    // The queue is ordered by stamp, so the entries stamped earlier are found by a
-    // binary search rather than walked over one by one.
-    auto position = std::partition_point(queue.begin(), queue.end(),
-                                         [&](const Entry& entry) { return StampBefore(entry.stamp, stamp); });
-    if (position != queue.end())
+    Entry* entry = NewEntry();
+    *entry = Entry{task, group, stamp, immediate, nullptr, nullptr};
+
+    // The entry goes before `position` (null: at the end). Entries stamped earlier are
+    // passed over; within the run of the first later-or-equal stamp it goes before the
+    // first entry without group or of no higher priority.
+    Entry* position = nullptr;
+    if (tail && !StampBefore(tail->stamp, stamp))
     {
+        // The clock never goes back, so this is nearly always the newest run.
+        if (newestRun && newestRun->stamp == stamp)
+            position = newestRun;
+        else
+            for (position = head; StampBefore(position->stamp, stamp);)
+                position = position->next;
         std::uint32_t runStamp = position->stamp;
-        while (position != queue.end() && position->stamp == runStamp)
+        while (position && position->stamp == runStamp)
         {
             if (!position->group || !group || position->group->GetPriority() <= group->GetPriority())
                 break;
-            ++position;
+            position = position->next;
         }
     }
-    queue.insert(position, Entry{task, group, stamp, immediate});
-    queuedById[task->Id()] = task;
-    queueLength.store(queue.size(), std::memory_order_relaxed);
+
+    entry->next = position;
+    entry->previous = position ? position->previous : tail;
+    (entry->previous ? entry->previous->next : head) = entry;
+    (position ? position->previous : tail) = entry;
+    if (entry->stamp == tail->stamp && (!entry->previous || entry->previous->stamp != entry->stamp))
+        newestRun = entry;
+
+    task->queueEntry = entry;
+    tasksById.Insert(task->Id(), task);
+    ++queueCount;
+    queueLength.store(queueCount, std::memory_order_relaxed);
 }
 
-bool TaskManager::IsRunningTask(std::uint32_t taskId) const
+void TaskManager::Unlink(Entry* entry)
 {
-    return std::any_of(runningTasks.begin(), runningTasks.end(),
-                       [&](const Tasks::Task* task) { return task->Id() == taskId; });
+    if (entry == newestRun)
+        newestRun = entry->next && entry->next->stamp == entry->stamp ? entry->next : nullptr;
+    (entry->previous ? entry->previous->next : head) = entry->next;
+    (entry->next ? entry->next->previous : tail) = entry->previous;
+    entry->task->queueEntry = nullptr;
+    entry->next = freeEntries;
+    entry->previous = nullptr;
+    entry->task = nullptr;
+    freeEntries = entry;
+    --queueCount;
+    queueLength.store(queueCount, std::memory_order_relaxed);
 }
 
-Tasks::Task* TaskManager::Resolve(Tasks::Task* task, std::vector<std::uint32_t>& visiting)
+TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 {
+    Tasks::Task* task = entry->task;
     std::vector<std::uint32_t>& waitList = task->waitList;
     if (waitList.empty())
-        return task;
+        return entry;
     // Tasks that wait for each other in a circle can never run; the walk stops at a task
     // already on the path instead of recursing without end.
     if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
         return nullptr;
     visiting.push_back(task->Id());
-    for (std::size_t position = 0; position < waitList.size();)
+    // Finished ids are dropped by compacting the list in place; the ids after an early
+    // return are kept as they are.
+    std::size_t kept = 0;
+    Entry* resolved = nullptr;
+    std::size_t position = 0;
+    for (; position < waitList.size(); ++position)
     {
         std::uint32_t waitedFor = waitList[position];
-        auto queued = queuedById.find(waitedFor);
-        if (queued != queuedById.end())
+        Tasks::Task* known = tasksById.Find(waitedFor);
+        if (!known)
         {
-            if (Tasks::Task* resolved = Resolve(queued->second, visiting))
-            {
-                visiting.pop_back();
-                return resolved;
-            }
-            ++position;
+            waitListsShrank = true; // finished
+            continue;
         }
-        else if (IsRunningTask(waitedFor))
-            ++position;
-        else
+        waitList[kept++] = waitedFor;
+        if (!known->queueEntry)
         {
-            waitList.erase(waitList.begin() + std::ptrdiff_t(position)); // finished
-            waitListsShrank = true;
+            known->awaited = true; // running: its end may unblock this task
+            continue;
+        }
+        resolved = Resolve(known->queueEntry);
+        if (resolved)
+        {
+            ++position;
+            break;
         }
     }
+    if (kept != position)
+    {
+        std::move(waitList.begin() + std::ptrdiff_t(position), waitList.end(), waitList.begin() + std::ptrdiff_t(kept));
+        waitList.resize(waitList.size() - (position - kept));
+    }
     visiting.pop_back();
-    return nullptr;
+    return resolved;
 }
 
 void TaskManager::RunOne()
 {
     RefreshClock();
     std::unique_lock<std::mutex> guard(queueLock);
-    if (queue.empty())
+    if (finished.load(std::memory_order_relaxed))
+    {
+        bool wakeBlocked = false;
+        Tasks::Task* retired = RetireFinished(wakeBlocked);
+        if (retired)
+        {
+            bool wakeDrain = drainWaiters.load() > 0;
+            guard.unlock();
+            DeleteFinished(retired);
+            if (wakeBlocked)
+                workChanged.notify_all();
+            if (wakeDrain)
+                taskFinished.notify_all();
+            guard.lock();
+        }
+    }
+    if (!head)
     {
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
@@ -276,7 +437,7 @@ void TaskManager::RunOne()
                 std::this_thread::yield();
             }
             guard.lock();
-            if (!queue.empty())
+            if (head)
                 return;
         }
         SleepUntilWorkChanges(guard);
@@ -285,26 +446,20 @@ void TaskManager::RunOne()
     }
 
     std::uint32_t now = clock.load();
-    Tasks::Task* chosen = nullptr;
-    std::size_t chosenIndex = 0;
-    std::vector<std::uint32_t> visiting;
+    Entry* chosen = nullptr;
+    visiting.clear();
     waitListsShrank = false;
-    for (std::size_t index = 0; index < queue.size(); ++index)
+    for (Entry* entry = head; entry; entry = entry->next)
     {
-        if (!queue[index].immediate && StampBefore(now, queue[index].stamp))
+        if (!entry->immediate && StampBefore(now, entry->stamp))
             break;
-        Tasks::Task* resolved = Resolve(queue[index].task, visiting);
+        Entry* resolved = Resolve(entry);
         if (!resolved)
             continue;
         // (A task's group is the group of its queue entry.)
-        if (resolved->group && !resolved->group->TryTake())
+        if (resolved->task->group && !resolved->task->group->TryTake())
             continue;
         chosen = resolved;
-        chosenIndex = index;
-        if (queue[index].task != chosen) // a task it waits for, elsewhere in the queue
-            chosenIndex = std::size_t(std::find_if(queue.begin(), queue.end(),
-                                                   [&](const Entry& entry) { return entry.task == chosen; }) -
-                                      queue.begin());
         break;
     }
     if (!chosen)
@@ -314,6 +469,10 @@ void TaskManager::RunOne()
         if (waitListsShrank)
             return;
         blockedScan = true;
+        // A task that finished after this scan's retirement may be what it waits for; its
+        // worker may have missed the flag, so look again rather than sleep.
+        if (finished.load())
+            return;
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
         std::this_thread::yield();
@@ -323,21 +482,20 @@ void TaskManager::RunOne()
         return;
     }
 
-    Entry entry = queue[chosenIndex];
-    queue.erase(queue.begin() + std::ptrdiff_t(chosenIndex));
-    queuedById.erase(entry.task->Id());
-    queueLength.store(queue.size(), std::memory_order_relaxed);
-    runningTasks.push_back(entry.task);
+    Tasks::Task* task = chosen->task;
+    Tasks::PriorityGroup* group = chosen->group;
+    Unlink(chosen);
+    runningTasks.push_back(task);
     ++progress;
     ranTaskLastStep = true;
     guard.unlock();
 
     try
     {
-        entry.task->Run();
-        Finish(entry.task);
-        if (entry.group)
-            entry.group->Release();
+        task->Run();
+        Finish(task);
+        if (group)
+            group->Release();
     }
     catch (...)
     {
@@ -358,19 +516,55 @@ void TaskManager::RunOne()
         return;
     }
 
-    bool wakeBlocked;
-    guard.lock();
-    runningTasks.erase(std::find(runningTasks.begin(), runningTasks.end(), entry.task));
-    ++progress;
-    wakeBlocked = blockedScan && !queue.empty();
-    blockedScan = false;
-    guard.unlock();
-    delete entry.task;
-    // A finished task may free a slot or a wait list: everyone who found nothing to run
-    // looks again. The drain waits for running tasks to end.
-    if (wakeBlocked)
-        workChanged.notify_all();
-    taskFinished.notify_all();
+    // Handed over without the lock; the next holder of the lock retires it. Only a blocked
+    // scan or a drain needs it retired now, to look again.
+    Tasks::Task* top = finished.load(std::memory_order_relaxed);
+    do
+        task->nextFinished = top;
+    while (!finished.compare_exchange_weak(top, task));
+    if (blockedScan.load() || drainWaiters.load() > 0)
+    {
+        bool wakeBlocked = false;
+        guard.lock();
+        Tasks::Task* retired = RetireFinished(wakeBlocked);
+        bool wakeDrain = drainWaiters.load() > 0;
+        guard.unlock();
+        DeleteFinished(retired);
+        if (wakeBlocked)
+            workChanged.notify_all();
+        if (wakeDrain)
+            taskFinished.notify_all();
+    }
+}
+
+Tasks::Task* TaskManager::RetireFinished(bool& wakeBlocked)
+{
+    Tasks::Task* chain = finished.exchange(nullptr);
+    bool unblocks = false;
+    for (Tasks::Task* task = chain; task; task = task->nextFinished)
+    {
+        auto found = std::find(runningTasks.begin(), runningTasks.end(), task);
+        *found = runningTasks.back();
+        runningTasks.pop_back();
+        tasksById.Erase(task->Id());
+        ++progress;
+        // Only a freed slot or a finished id named by a wait list can unblock a queue
+        // that a scan found blocked.
+        unblocks = unblocks || task->group || task->awaited;
+    }
+    if (unblocks && blockedScan.load() && head)
+    {
+        blockedScan = false;
+        wakesOnTheirWay = sleepers;
+        wakeBlocked = true;
+    }
+    return chain;
+}
+
+void TaskManager::DeleteFinished(Tasks::Task* chain)
+{
+    while (chain)
+        delete std::exchange(chain, chain->nextFinished);
 }
 
 void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
@@ -380,6 +574,9 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
     ++sleepers;
     workChanged.wait_for(guard, IdleWaitLimit);
     --sleepers;
+    if (wakesOnTheirWay > 0)
+        --wakesOnTheirWay;
+    wakesOnTheirWay = std::min(wakesOnTheirWay, sleepers);
 }
 
 void TaskManager::Finish(Tasks::Task* task)
@@ -392,38 +589,53 @@ void TaskManager::Finish(Tasks::Task* task)
         for (Tasks::TaskLink& child : children)
             if (follower.task && child.task)
                 follower.task->AddWaitFor(child.task->Id());
-    // Each link is handed over before the next Add, so a throwing Prepare leaves no link
-    // owned twice.
-    for (std::size_t index = 0; index < children.size(); ++index)
+    // Children, then followers, in the order they were attached: each is prepared (a
+    // cancelled one deleted), then all are queued in one visit of the queue lock, as
+    // immediate entries of one stamp.
+    std::vector<Tasks::TaskLink> links = std::move(children);
+    links.insert(links.end(), followers.begin(), followers.end());
+    followers.clear();
+    std::size_t prepared = 0;
+    try
     {
-        Tasks::Task* child = std::exchange(children[index].task, nullptr);
-        try
+        for (; prepared < links.size(); ++prepared)
         {
-            Add(child, children[index].group, true);
-        }
-        catch (...)
-        {
-            for (Tasks::TaskLink& rest : children)
-                delete rest.task;
-            for (Tasks::TaskLink& rest : followers)
-                delete rest.task;
-            throw;
+            Tasks::Task* link = links[prepared].task;
+            if (!link)
+                continue;
+            link->Prepare();
+            if (link->IsCancelled())
+                delete std::exchange(links[prepared].task, nullptr);
         }
     }
-    for (std::size_t index = 0; index < followers.size(); ++index)
+    catch (...)
     {
-        Tasks::Task* follower = std::exchange(followers[index].task, nullptr);
-        try
-        {
-            Add(follower, followers[index].group, true);
-        }
-        catch (...)
-        {
-            for (Tasks::TaskLink& rest : followers)
-                delete rest.task;
-            throw;
-        }
+        // The links before the throwing one are queued as if added one by one; it and the
+        // rest are deleted.
+        for (std::size_t rest = prepared; rest < links.size(); ++rest)
+            delete std::exchange(links[rest].task, nullptr);
+        links.resize(prepared);
+        EnqueueLinks(links);
+        throw;
     }
+    EnqueueLinks(links);
+}
+
+void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
+{
+    RefreshClock();
+    int wakes = 0;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        for (Tasks::TaskLink& link : links)
+            if (link.task)
+            {
+                Enqueue(std::exchange(link.task, nullptr), link.group, true);
+                wakes += ClaimSleeper() ? 1 : 0;
+            }
+    }
+    for (; wakes > 0; --wakes)
+        workChanged.notify_one();
 }
 
 void TaskManager::RecordError(Debug::Exception* wrapped)
@@ -456,8 +668,18 @@ Debug::Exception* TaskManager::TakeError()
 
 std::size_t TaskManager::PendingCount()
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    return queue.size() + runningTasks.size();
+    bool wakeBlocked = false;
+    std::size_t count;
+    Tasks::Task* retired;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        retired = RetireFinished(wakeBlocked);
+        count = queueCount + runningTasks.size();
+    }
+    DeleteFinished(retired);
+    if (wakeBlocked)
+        workChanged.notify_all();
+    return count;
 }
 
 void TaskManager::Drain(std::chrono::milliseconds stallLimit)
@@ -468,31 +690,53 @@ void TaskManager::Drain(std::chrono::milliseconds stallLimit)
     {
         if (Debug::Exception* recorded = TakeError())
             throw recorded;
+        bool wakeBlocked = false;
+        Tasks::Task* retired = nullptr;
+        Debug::Exception* stalled = nullptr;
+        bool empty = false;
+        bool step = false;
         {
             std::unique_lock<std::mutex> guard(queueLock);
-            if (queue.empty() && runningTasks.empty())
-                return;
+            retired = RetireFinished(wakeBlocked);
             auto now = std::chrono::steady_clock::now();
-            if (progress != lastProgress)
+            if (!head && runningTasks.empty())
+                empty = true;
+            else if (progress != lastProgress)
             {
                 lastProgress = progress;
                 lastProgressTime = now;
             }
             else if (now - lastProgressTime >= stallLimit)
             {
-                throw new Debug::Exception(u"The task queue did not empty: no task started or finished for " +
-                                               FormatId(std::uint32_t(stallLimit.count())) + u" ms.\n" +
-                                               DescribePendingLocked(),
-                                           __FILE__, __LINE__);
+                stalled = new Debug::Exception(u"The task queue did not empty: no task started or finished for " +
+                                                   FormatId(std::uint32_t(stallLimit.count())) + u" ms.\n" +
+                                                   DescribePendingLocked(),
+                                               __FILE__, __LINE__);
             }
-            if (queue.empty())
+            if (!empty && !stalled)
             {
-                // Only running tasks are left: wait for one of them to end.
-                taskFinished.wait_for(guard, IdleWaitLimit);
-                continue;
+                if (head)
+                    step = true;
+                else
+                {
+                    // Only running tasks are left: wait for one of them to end (unless
+                    // one already has and waits to be retired).
+                    ++drainWaiters;
+                    if (!finished.load())
+                        taskFinished.wait_for(guard, IdleWaitLimit);
+                    --drainWaiters;
+                }
             }
         }
-        RunOne();
+        DeleteFinished(retired);
+        if (wakeBlocked)
+            workChanged.notify_all();
+        if (stalled)
+            throw stalled;
+        if (empty)
+            return;
+        if (step)
+            RunOne();
     }
 }
 
@@ -530,10 +774,7 @@ void TaskManager::StopThreads(std::chrono::milliseconds limit)
     {
         std::u16string text = u"Worker threads did not stop within " + FormatId(std::uint32_t(limit.count())) +
                               u" ms:\n" + stuck;
-        {
-            std::lock_guard<std::mutex> guard(queueLock);
-            text += DescribePendingLocked();
-        }
+        text += DescribePending();
         if (recorded)
             throw new Debug::Exception(text, recorded, __FILE__, __LINE__);
         throw new Debug::Exception(text, __FILE__, __LINE__);
@@ -579,8 +820,18 @@ void TaskManager::OnQuit(Events::Event* event, Collections::KeyValues*)
 
 std::u16string TaskManager::DescribePending()
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    return DescribePendingLocked();
+    bool wakeBlocked = false;
+    Tasks::Task* retired;
+    std::u16string text;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        retired = RetireFinished(wakeBlocked);
+        text = DescribePendingLocked();
+    }
+    DeleteFinished(retired);
+    if (wakeBlocked)
+        workChanged.notify_all();
+    return text;
 }
 
 std::u16string TaskManager::DescribePendingLocked()
@@ -588,20 +839,20 @@ std::u16string TaskManager::DescribePendingLocked()
     std::u16string text;
     for (const Tasks::Task* task : runningTasks)
         text += u"  task " + FormatId(task->Id()) + u" is running\n";
-    for (const Entry& entry : queue)
+    for (const Entry* entry = head; entry; entry = entry->next)
     {
-        text += u"  task " + FormatId(entry.task->Id()) + u" is queued";
-        if (!entry.task->WaitList().empty())
+        text += u"  task " + FormatId(entry->task->Id()) + u" is queued";
+        if (!entry->task->WaitList().empty())
         {
             text += u", waiting for";
-            for (std::uint32_t waitedFor : entry.task->WaitList())
+            for (std::uint32_t waitedFor : entry->task->WaitList())
                 text += u" " + FormatId(waitedFor);
         }
-        if (entry.group)
+        if (entry->group)
         {
-            text += u", in a group with " + FormatId(std::uint32_t(entry.group->GetTakenSlotCount())) + u" of " +
-                    (entry.group->IsUnlimited() ? std::u16string(u"unlimited")
-                                                : FormatId(std::uint32_t(entry.group->GetSlotCount()))) +
+            text += u", in a group with " + FormatId(std::uint32_t(entry->group->GetTakenSlotCount())) + u" of " +
+                    (entry->group->IsUnlimited() ? std::u16string(u"unlimited")
+                                                 : FormatId(std::uint32_t(entry->group->GetSlotCount()))) +
                     u" slots taken";
         }
         text += u"\n";

@@ -18,11 +18,26 @@
 // "Unknown error during task.", and the main loop rethrows it. The failed task stays
 // in the running list (its slot stays taken and its followers never start).
 //
-// Idle workers do not poll: they wait on a condition variable that is signalled when a
-// task is queued or finishes (which may free a slot or a wait list), bounded by a short
-// timeout as a safety net. Only a worker that has just run a task looks at an empty queue
-// a few more times before it sleeps, since waking a sleeper costs more than that. Building with CORVELLE_SPIN_WAITS restores waits that sleep
-// 1 ms on an empty queue and yield when nothing is runnable, for comparison.
+// Idle workers do not poll: they wait on a condition variable. A queued task wakes one
+// sleeper (none when every sleeper already has a wake-up on its way); a finished task
+// wakes the sleepers only when a scan found the queue blocked and the task could unblock
+// it (it held a group slot, or a wait list names it); a requeue wakes everyone. A short
+// timeout bounds every wait as a safety net. Only a worker that has just run a task looks
+// at an empty queue a few more times before it sleeps, since waking a sleeper costs more
+// than that. Building with CORVELLE_SPIN_WAITS restores waits that sleep 1 ms on an empty
+// queue and yield when nothing is runnable, for comparison.
+//
+// The queue is a doubly linked list of entries drawn from a pool that only grows, so
+// queueing and taking a task allocate nothing once the pool has warmed up; the first
+// entry of the newest stamp is remembered, so a task queued "now" finds its place
+// without walking the older entries, and an id table finds a queued or running task by
+// id in constant time for the wait lists.
+//
+// A finished task is not taken off the running list at once: its worker pushes it onto a
+// lock-free list of finished tasks, which the next holder of the queue lock retires
+// (off the running list and the id table, then deleted) before it looks at the queue or
+// the counts. So a task costs one queue lock to add and one to take; the finishing
+// worker takes the lock only when a blocked scan or a drain waits for a task to end.
 //
 // Locks: the queue lock guards queue, running list and counters and is released while a
 // task runs; group locks are taken inside it (child before parent); the error lock
@@ -34,12 +49,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Korvane::Debug
@@ -51,6 +64,8 @@ namespace Korvane::Tasks
 {
 class Task;
 class PriorityGroup;
+struct QueueEntry;
+struct TaskLink;
 } // namespace Korvane::Tasks
 
 namespace Korvane::Core
@@ -116,22 +131,47 @@ public:
 
 private:
     class Worker;
-    struct Entry
+    using Entry = Tasks::QueueEntry;
+
+    // Task id to task, for every queued and running task: open addressing with linear
+    // probing, grown (never shrunk) when half full.
+    class IdTable
     {
-        Tasks::Task* task;
-        Tasks::PriorityGroup* group;
-        std::uint32_t stamp;
-        bool immediate;
+    public:
+        Tasks::Task* Find(std::uint32_t id) const;
+        void Insert(std::uint32_t id, Tasks::Task* task);
+        void Erase(std::uint32_t id);
+
+    private:
+        struct Slot
+        {
+            std::uint32_t id = 0; // 0: empty (no task has id 0)
+            Tasks::Task* task = nullptr;
+        };
+        std::size_t Home(std::uint32_t id) const { return (id * 0x9E3779B1u) & (slots.size() - 1); }
+        void Grow();
+        std::vector<Slot> slots;
+        std::size_t used = 0;
     };
 
     void RefreshClock();
     void Enqueue(Tasks::Task* task, Tasks::PriorityGroup* group, bool immediate);
-    // The task to run for a queued task: itself, or a queued task it waits for; null
-    // when neither can run yet.
-    Tasks::Task* Resolve(Tasks::Task* task, std::vector<std::uint32_t>& visiting);
-    bool IsRunningTask(std::uint32_t taskId) const;
+    Entry* NewEntry();
+    void Unlink(Entry* entry);
+    // The entry to run for a queued entry: itself, or the entry of a queued task it waits
+    // for; null when neither can run yet.
+    Entry* Resolve(Entry* entry);
     void Finish(Tasks::Task* task);
+    // Queues every prepared link (null ones skipped) as immediate, in one visit of the lock.
+    void EnqueueLinks(std::vector<Tasks::TaskLink>& links);
+    // Under the queue lock: takes the finished tasks off the running list and the id
+    // table, and gives them (chained by nextFinished) for deletion after unlocking; sets
+    // `wakeBlocked` when one of them can unblock a blocked queue.
+    Tasks::Task* RetireFinished(bool& wakeBlocked);
+    static void DeleteFinished(Tasks::Task* chain);
     void SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard);
+    // Under the queue lock: whether one more sleeper should be woken (and counts the wake).
+    bool ClaimSleeper();
     void RecordError(Debug::Exception* wrapped);
     void Wake();
     void OnQuit(Events::Event* event, Collections::KeyValues* payload);
@@ -140,14 +180,23 @@ private:
     std::mutex queueLock;
     std::condition_variable workChanged;  // a task was queued, finished or requeued
     std::condition_variable taskFinished; // for the drain, which waits on running tasks
-    std::deque<Entry> queue; // taken mostly at the front, added mostly at the back
-    std::unordered_map<std::uint32_t, Tasks::Task*> queuedById; // the queue's tasks by id
+    Entry* head = nullptr;                // the queue, in order
+    Entry* tail = nullptr;
+    Entry* newestRun = nullptr; // the first entry stamped like the tail, when known
+    std::size_t queueCount = 0;
+    std::vector<std::unique_ptr<Entry[]>> entryBlocks; // the pool's storage
+    Entry* freeEntries = nullptr;
+    IdTable tasksById; // queued and running tasks
+    std::vector<std::uint32_t> visiting; // the resolution's path (ids), reused
     std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
     int sleepers = 0;                        // threads waiting on workChanged
+    int wakesOnTheirWay = 0;                 // sleepers notified and not yet awake
+    std::atomic<int> drainWaiters{0};        // threads waiting on taskFinished
+    std::atomic<Tasks::Task*> finished{nullptr}; // run, not yet retired
     bool stopping = false;                   // StopThreads is waiting for the workers
     std::vector<Tasks::Task*> runningTasks;
     std::uint64_t progress = 0;    // tasks started plus tasks finished
-    bool blockedScan = false;      // a scan found entries but none could run
+    std::atomic<bool> blockedScan{false}; // a scan found entries but none could run
     bool waitListsShrank = false;  // the current scan removed finished ids
     std::atomic<std::uint32_t> clock;
 

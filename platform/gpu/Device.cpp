@@ -213,7 +213,7 @@ Result Device::Initialise(PresentParameters& requested)
     result = CreateContext();
     if (Failed(result))
         return result;
-    maxAnisotropy = float(std::max<std::uint32_t>(1, capabilities.maxAnisotropy));
+    maxAnisotropy = std::max<std::uint32_t>(1, capabilities.maxAnisotropy);
 
     result = CreateBackBuffer();
     if (Failed(result))

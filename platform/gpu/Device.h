@@ -246,7 +246,7 @@ private:
     std::uint32_t vertexArray = 0;
     std::uint32_t sampler = 0;
     std::uint32_t whiteTexture = 0;
-    float maxAnisotropy = 1.0f;
+    std::uint32_t maxAnisotropy = 1;
 
     ProgramCache programs;
     ProgramCache::Program* program = nullptr;

@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <optional>
 
@@ -133,15 +135,8 @@ std::unique_ptr<Direct3D> Direct3D::Create(std::u16string* error)
         adapter.identifier.version = driver.version;
         adapter.maxSamples = driver.maxSamples;
 
-        Capabilities& capabilities = adapter.capabilities;
-        capabilities.deviceCapabilities = DeviceCapability::HardwareTransformAndLight;
-        capabilities.maxTextureWidth = driver.maxTextureSize;
-        capabilities.maxTextureHeight = driver.maxTextureSize;
-        capabilities.maxAnisotropy = driver.maxAnisotropy;
-        capabilities.maxPrimitiveCount = 0xFFFFF;
-        capabilities.maxVertexIndex = 0xFFFFFF;
-        capabilities.maxStreams = 4;
-        capabilities.maxSimultaneousTextures = 1;
+        adapter.capabilities =
+            CapabilitiesFor(driver.renderer, driver.maxTextureSize, driver.maxAnisotropy);
 
         int modeCount = SDL_GetNumDisplayModes(display);
         for (int index = 0; index < modeCount; ++index)
@@ -170,6 +165,41 @@ std::unique_ptr<Direct3D> Direct3D::Create(std::u16string* error)
 void Direct3D::SetAdapterCopiesForTesting(std::uint32_t count)
 {
     adapterCopies = count;
+}
+
+bool Direct3D::IsSoftwareRenderer(std::string_view renderer)
+{
+    std::string lower(renderer);
+    for (char& letter : lower)
+        letter = char(std::tolower(static_cast<unsigned char>(letter)));
+    // Mesa's CPU drivers ("llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software
+    // Rasterizer" of the old swrast), Google's SwiftShader. A hardware driver may name
+    // LLVM as its shader compiler ("AMD Radeon ... LLVM 15.0.7"), so that alone is not a
+    // sign.
+    for (std::string_view software : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader", "swrast"})
+        if (lower.find(software) != std::string::npos)
+            return true;
+    return false;
+}
+
+Capabilities Direct3D::CapabilitiesFor(std::string_view renderer, std::uint32_t maxTextureSize,
+                                       std::uint32_t maxAnisotropy)
+{
+    Capabilities capabilities;
+    capabilities.deviceCapabilities = DeviceCapability::HardwareTransformAndLight;
+    capabilities.maxTextureWidth = maxTextureSize;
+    capabilities.maxTextureHeight = maxTextureSize;
+    capabilities.maxAnisotropy = std::max<std::uint32_t>(1, maxAnisotropy);
+    if (IsSoftwareRenderer(renderer))
+    {
+        capabilities.deviceCapabilities |= DeviceCapability::SoftwareRasteriser;
+        capabilities.maxAnisotropy = 1;
+    }
+    capabilities.maxPrimitiveCount = 0xFFFFF;
+    capabilities.maxVertexIndex = 0xFFFFFF;
+    capabilities.maxStreams = 4;
+    capabilities.maxSimultaneousTextures = 1;
+    return capabilities;
 }
 
 std::uint32_t Direct3D::GetAdapterCount() const

@@ -11,6 +11,7 @@
 #include "platform/gpu/Types.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Korvane::GPU
@@ -29,6 +30,13 @@ public:
     // displays' own, copies of the first named "<renderer> (copy <n>)", so that moving a
     // device to another adapter can be tested on a machine with one display.
     static void SetAdapterCopiesForTesting(std::uint32_t count);
+
+    // Whether a GL renderer string names a driver that rasterises on the CPU.
+    static bool IsSoftwareRenderer(std::string_view renderer);
+    // The capabilities an adapter reports for what its driver offers: on a software
+    // rasteriser the SoftwareRasteriser bit and no anisotropy (maximum 1).
+    static Capabilities CapabilitiesFor(std::string_view renderer, std::uint32_t maxTextureSize,
+                                        std::uint32_t maxAnisotropy);
 
     std::uint32_t GetAdapterCount() const;
     Result GetAdapterIdentifier(std::uint32_t adapter, AdapterIdentifier& identifier) const;

@@ -179,38 +179,37 @@ void StateApplier::ApplyRaster(const StateBlock& states, bool backBufferHasAlpha
                 (mask & 4) ? GL_TRUE : GL_FALSE, alphaWrites ? GL_TRUE : GL_FALSE);
 }
 
+SamplerFilters StateApplier::ChooseFilters(TextureFilter minify, TextureFilter magnify, TextureFilter mip,
+                                           std::uint32_t requestedAnisotropy, std::uint32_t maxAnisotropy)
+{
+    SamplerFilters filters;
+    filters.minifyLinear = minify != TextureFilter::Point;
+    filters.magnifyLinear = magnify != TextureFilter::Point;
+    filters.mip = mip == TextureFilter::Point || mip == TextureFilter::Linear ? mip : TextureFilter::None;
+    bool anisotropic = minify == TextureFilter::Anisotropic || magnify == TextureFilter::Anisotropic;
+    if (anisotropic)
+        filters.anisotropy = std::max<std::uint32_t>(1, std::min(requestedAnisotropy, maxAnisotropy));
+    return filters;
+}
+
 void StateApplier::ApplySampler(const StateBlock& states, std::uint32_t sampler,
-                                float maxAnisotropy)
+                                std::uint32_t maxAnisotropy)
 {
     auto filter = [&](SamplerState which)
     { return static_cast<TextureFilter>(states.GetSamplerState(which)); };
-    // The pyramidal, gaussian and convolution filters (6 .. 8) filter linearly here.
-    bool minifyLinear = filter(SamplerState::MinFilter) != TextureFilter::Point;
-    bool magnifyLinear = filter(SamplerState::MagFilter) != TextureFilter::Point;
-    GLint minify = minifyLinear ? GL_LINEAR : GL_NEAREST;
-    switch (filter(SamplerState::MipFilter))
-    {
-    case TextureFilter::Point:
-        minify = minifyLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        break;
-    case TextureFilter::Linear:
-        minify = minifyLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
-    default:
-        break;
-    }
+    SamplerFilters filters = ChooseFilters(filter(SamplerState::MinFilter), filter(SamplerState::MagFilter),
+                                           filter(SamplerState::MipFilter),
+                                           states.GetSamplerState(SamplerState::MaxAnisotropy), maxAnisotropy);
+    GLint minify = filters.minifyLinear ? GL_LINEAR : GL_NEAREST;
+    if (filters.mip == TextureFilter::Point)
+        minify = filters.minifyLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (filters.mip == TextureFilter::Linear)
+        minify = filters.minifyLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minify);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magnifyLinear ? GL_LINEAR : GL_NEAREST);
-
-    if (maxAnisotropy > 1.0f)
-    {
-        bool anisotropic = filter(SamplerState::MinFilter) == TextureFilter::Anisotropic ||
-                           filter(SamplerState::MagFilter) == TextureFilter::Anisotropic;
-        float requested =
-            float(std::max<std::uint32_t>(1, states.GetSamplerState(SamplerState::MaxAnisotropy)));
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            anisotropic ? std::min(requested, maxAnisotropy) : 1.0f);
-    }
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filters.magnifyLinear ? GL_LINEAR : GL_NEAREST);
+    // A device without anisotropy never names the parameter (its driver may not know it).
+    if (maxAnisotropy > 1)
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(filters.anisotropy));
 
     glSamplerParameteri(
         sampler, GL_TEXTURE_WRAP_S,

@@ -222,6 +222,10 @@ struct PresentParameters
 namespace DeviceCapability
 {
 constexpr std::uint32_t HardwareTransformAndLight = 0x10000;
+// The driver rasterises on the CPU (Mesa's llvmpipe, softpipe, SwiftShader): it offers no
+// anisotropy, whatever its extensions say, since per-pixel anisotropic sampling there
+// costs several times a trilinear one.
+constexpr std::uint32_t SoftwareRasteriser = 0x40000000;
 } // namespace DeviceCapability
 
 struct Capabilities

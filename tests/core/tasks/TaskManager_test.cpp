@@ -184,6 +184,49 @@ TEST(TaskManagerQueue, OrdersOneMillisecondByPriorityThenNewestFirst)
     }
 }
 
+TEST(TaskManagerQueue, LongQueuesOverSeveralMillisecondsKeepTheInsertionRule)
+{
+    // Thousands of entries, in runs of one stamp with groups of three priorities and none,
+    // against the insertion rule applied literally to a list: walk from the front, pass
+    // entries stamped earlier, and within the stamp's run go before the first entry
+    // without group or of no higher priority.
+    PriorityGroup low(nullptr, 0, 100), middle(nullptr, 0, 500), high(nullptr, 0, 1000);
+    PriorityGroup* const groups[] = {nullptr, &low, &middle, &high};
+    struct Expected
+    {
+        std::uint32_t stamp;
+        PriorityGroup* group;
+        int index;
+    };
+    TaskManager manager(nullptr, 0);
+    RunLog log;
+    std::vector<Expected> expected;
+    std::uint32_t firstStamp = 0;
+    for (int index = 0; index < 4000; ++index)
+    {
+        PriorityGroup* group = groups[(index * 7 + index / 3) % 4];
+        manager.Add(log.Recorder(index), group);
+        std::uint32_t stamp = manager.Clock(); // nobody else moves this manager's clock
+        if (index == 0)
+            firstStamp = stamp;
+        auto position = expected.begin();
+        while (position != expected.end() && Korvane::Core::StampBefore(position->stamp, stamp))
+            ++position;
+        while (position != expected.end() && position->stamp == stamp && position->group && group &&
+               position->group->GetPriority() > group->GetPriority())
+            ++position;
+        expected.insert(position, Expected{stamp, group, index});
+        if (index % 500 == 499)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a new stamp
+    }
+    ASSERT_NE(manager.Clock(), firstStamp) << "the entries should span several stamps";
+    RunAll(manager);
+    std::vector<int> order;
+    for (const Expected& entry : expected)
+        order.push_back(entry.index);
+    EXPECT_EQ(log.Values(), order);
+}
+
 TEST(TaskManagerQueue, EarlierStampRunsFirstWhateverItsPriority)
 {
     PriorityGroup low(nullptr, 0, 100), high(nullptr, 0, 1000);
@@ -296,6 +339,33 @@ TEST(TaskManagerLinks, FollowerStartsAfterAllChildren)
         done.Wait();
         manager.Drain();
         EXPECT_EQ(childrenDoneAtFollower.load(), 3) << workers << " workers";
+    }
+}
+
+TEST(TaskManagerLinks, AThousandChildrenFinishBeforeTheirFollower)
+{
+    for (int workers : {0, 6})
+    {
+        TaskManager manager(nullptr, workers);
+        std::atomic<int> childrenDone{0};
+        std::atomic<int> childrenDoneAtFollower{-1};
+        Gate done;
+        manager.Add(new FunctionTask([&](FunctionTask& self) {
+                        for (int child = 0; child < 1000; ++child)
+                            self.AddChild(new FunctionTask([&](FunctionTask&) { ++childrenDone; }), nullptr);
+                        self.AddFollower(new FunctionTask([&](FunctionTask&) {
+                                             childrenDoneAtFollower = childrenDone.load();
+                                             done.Open();
+                                         }),
+                                         nullptr);
+                    }),
+                    nullptr);
+        if (workers == 0)
+            RunAll(manager);
+        done.Wait();
+        manager.Drain();
+        EXPECT_EQ(childrenDoneAtFollower.load(), 1000) << workers << " workers";
+        EXPECT_EQ(manager.PendingCount(), 0u);
     }
 }
 

@@ -318,5 +318,27 @@ TEST(WorldTables, TextureQualityLevels)
     EXPECT_FALSE(World::LookUpTextureQuality(-4, quality));
 }
 
+TEST(WorldTables, TextureQualityLevelsFollowTheDevicesAnisotropy)
+{
+    // A software rasteriser (1) and a device of 4 cannot tell level 1 from level 0.
+    const std::vector<std::int32_t> withoutBest{-3, -2, -1, 0};
+    const std::vector<std::int32_t> all{-3, -2, -1, 0, 1};
+    EXPECT_EQ(World::TextureQualityLevels(1), withoutBest);
+    EXPECT_EQ(World::TextureQualityLevels(4), withoutBest);
+    EXPECT_EQ(World::TextureQualityLevels(8), all);
+    EXPECT_EQ(World::TextureQualityLevels(16), all);
+
+    struct Case
+    {
+        std::int32_t chosen;
+        std::uint32_t maxAnisotropy;
+        std::int32_t offered;
+    };
+    const Case cases[] = {{1, 1, 0}, {1, 16, 1}, {0, 1, 0}, {-2, 1, -2}, {-3, 16, -3}, {7, 1, 7}, {-9, 16, -9}};
+    for (const Case& test : cases)
+        EXPECT_EQ(World::OfferedTextureQuality(test.chosen, test.maxAnisotropy), test.offered)
+            << test.chosen << " on " << test.maxAnisotropy;
+}
+
 } // namespace
 } // namespace Toolbox::Entities::Tests

@@ -122,46 +122,115 @@ std::vector<Skinning::Matrix> Skinning::SkinMatrices(const RiggedModel& model,
     return matrices;
 }
 
-void Skinning::Skin(const RiggedModel& model, const std::vector<Matrix>& skinMatrices,
-                    std::uint8_t* target)
+namespace
 {
-    const std::uint32_t stride = model.GetStride();
-    const bool withNormals = model.GetDeclaration() == &GeoModel::PositionTextureNormal();
-    const int vectorCount = withNormals ? 4 : 1;
-    const std::uint8_t* source = model.GetVertices().data();
-    const std::uint8_t* skin = model.GetSkinData().data();
-    std::memcpy(target, source, std::size_t(stride) * model.GetVertexCount());
-    for (std::uint32_t vertex = 0; vertex < model.GetVertexCount(); ++vertex)
+
+// Four floats in one SIMD register (GCC and Clang vector extension): the blend and the
+// transforms below are row operations, which the compiler does not find vectorisable
+// in the 12-float layout on its own.
+typedef float Float4 __attribute__((vector_size(16)));
+
+// A skin matrix as four padded rows: R0, R1, R2, t.
+struct Rows
+{
+    Float4 row[4];
+};
+
+Rows ToRows(const Skinning::Matrix& m)
+{
+    return Rows{{Float4{m[0], m[1], m[2], 0}, Float4{m[3], m[4], m[5], 0}, Float4{m[6], m[7], m[8], 0},
+                 Float4{m[9], m[10], m[11], 0}}};
+}
+
+Float4 LoadVector(const std::uint8_t* bytes)
+{
+    float xyz[3];
+    std::memcpy(xyz, bytes, 12);
+    return Float4{xyz[0], xyz[1], xyz[2], 0};
+}
+
+void StoreVector(std::uint8_t* bytes, Float4 vector)
+{
+    float xyz[3] = {vector[0], vector[1], vector[2]};
+    std::memcpy(bytes, xyz, 12);
+}
+
+// One vertex's skin entries: bone index and weight, four of them.
+struct SkinEntry
+{
+    std::uint32_t bone;
+    float weight;
+};
+static_assert(sizeof(SkinEntry) == RiggedModel::SkinEntryBytes);
+
+// The vertex loop for one layout (its stride and vector count known at compile time):
+// per vertex the matrices of its entries are blended once by weight, then every vector
+// is moved by the blend. Moving by the blend equals the weighted sum of the moved
+// vectors, at a quarter of the multiplications.
+// (A FixedStride of 0: the stride given at run time.)
+template <int VectorCount, std::uint32_t FixedStride>
+void SkinVertices(const std::uint8_t* source, const std::uint8_t* skin, std::uint32_t vertexCount,
+                  std::uint32_t runtimeStride, const std::vector<Rows>& matrices, std::uint8_t* target)
+{
+    const std::size_t stride = FixedStride ? FixedStride : runtimeStride;
+    for (std::uint32_t vertex = 0; vertex < vertexCount; ++vertex)
     {
         const std::uint8_t* from = source + std::size_t(vertex) * stride;
         std::uint8_t* to = target + std::size_t(vertex) * stride;
-        const std::uint8_t* entries =
-            skin + std::size_t(vertex) * EntriesPerVertex * RiggedModel::SkinEntryBytes;
-        Vector sums[4];
-        for (int entry = 0; entry < EntriesPerVertex; ++entry)
+        std::memcpy(to, from, stride); // texture coordinates and anything else unchanged
+        SkinEntry entries[Skinning::EntriesPerVertex];
+        std::memcpy(entries, skin + std::size_t(vertex) * sizeof entries, sizeof entries);
+
+        // The loader checked every bone index against the bone count.
+        const Rows& first = matrices[entries[0].bone];
+        Float4 weight = Float4{} + entries[0].weight;
+        Rows blend{{first.row[0] * weight, first.row[1] * weight, first.row[2] * weight, first.row[3] * weight}};
+        for (int entry = 1; entry < Skinning::EntriesPerVertex; ++entry)
         {
-            std::uint32_t bone;
-            float weight;
-            std::memcpy(&bone, entries + entry * RiggedModel::SkinEntryBytes, 4);
-            std::memcpy(&weight, entries + entry * RiggedModel::SkinEntryBytes + 4, 4);
-            if (entry > 0 && weight == 0.0f)
+            if (entries[entry].weight == 0.0f)
                 break;
-            // The loader checked every bone index against the bone count.
-            const Matrix& matrix = skinMatrices[bone];
-            for (int vector = 0; vector < vectorCount; ++vector)
-            {
-                // Position at byte 0; normal and the two further vectors after the
-                // texture coordinate (byte 20, 32, 44).
-                std::size_t offset = vector == 0 ? 0 : 20 + std::size_t(vector - 1) * 12;
-                Vector moved = Transform(matrix, Load(from + offset), vector == 0);
-                sums[vector].x += weight * moved.x;
-                sums[vector].y += weight * moved.y;
-                sums[vector].z += weight * moved.z;
-            }
+            const Rows& next = matrices[entries[entry].bone];
+            weight = Float4{} + entries[entry].weight;
+            for (int row = 0; row < 4; ++row)
+                blend.row[row] += next.row[row] * weight;
         }
-        for (int vector = 0; vector < vectorCount; ++vector)
-            Store(to + (vector == 0 ? 0 : 20 + std::size_t(vector - 1) * 12), sums[vector]);
+
+        for (int vector = 0; vector < VectorCount; ++vector)
+        {
+            // Position at byte 0; normal and the two further vectors after the texture
+            // coordinate (byte 20, 32, 44). Only the position moves by t.
+            std::size_t offset = vector == 0 ? 0 : 20 + std::size_t(vector - 1) * 12;
+            Float4 v = LoadVector(from + offset);
+            Float4 moved = blend.row[0] * v[0] + blend.row[1] * v[1] + blend.row[2] * v[2];
+            if (vector == 0)
+                moved += blend.row[3];
+            StoreVector(to + offset, moved);
+        }
     }
+}
+
+} // namespace
+
+void Skinning::Skin(const RiggedModel& model, const std::vector<Matrix>& skinMatrices,
+                    std::uint8_t* target)
+{
+    std::vector<Rows> matrices;
+    matrices.reserve(skinMatrices.size());
+    for (const Matrix& matrix : skinMatrices)
+        matrices.push_back(ToRows(matrix));
+    const std::uint8_t* source = model.GetVertices().data();
+    const std::uint8_t* skin = model.GetSkinData().data();
+    const std::uint32_t count = model.GetVertexCount();
+    const std::uint32_t stride = model.GetStride();
+    // "XYZUVN9": position, texture coordinate, normal and two further vectors (56
+    // bytes); "XYZUV": position and texture coordinate (20 bytes). The packed strides
+    // get loops of their own.
+    if (model.GetDeclaration() == &GeoModel::PositionTextureNormal())
+        stride == 56 ? SkinVertices<4, 56>(source, skin, count, stride, matrices, target)
+                     : SkinVertices<4, 0>(source, skin, count, stride, matrices, target);
+    else
+        stride == 20 ? SkinVertices<1, 20>(source, skin, count, stride, matrices, target)
+                     : SkinVertices<1, 0>(source, skin, count, stride, matrices, target);
 }
 
 } // namespace Toolbox::Entities::Base

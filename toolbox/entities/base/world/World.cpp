@@ -270,6 +270,29 @@ bool World::LookUpTextureQuality(std::int32_t level, TextureQuality& quality)
     }
 }
 
+std::vector<std::int32_t> World::TextureQualityLevels(std::uint32_t maxAnisotropy)
+{
+    std::vector<std::int32_t> levels{-3, -2, -1, 0};
+    TextureQuality best{};
+    TextureQuality below{};
+    if (LookUpTextureQuality(1, best) && LookUpTextureQuality(0, below) &&
+        std::min<std::uint32_t>(maxAnisotropy, std::uint32_t(best.anisotropy)) > std::uint32_t(below.anisotropy))
+        levels.push_back(1);
+    return levels;
+}
+
+std::int32_t World::OfferedTextureQuality(std::int32_t level, std::uint32_t maxAnisotropy)
+{
+    std::vector<std::int32_t> levels = TextureQualityLevels(maxAnisotropy);
+    if (level < levels.front() || level > 1)
+        return level;
+    std::int32_t offered = levels.front();
+    for (std::int32_t candidate : levels)
+        if (candidate <= level)
+            offered = candidate;
+    return offered;
+}
+
 void World::ApplyGraphicsSettings()
 {
     if (!resourceMan)
@@ -285,6 +308,9 @@ void World::ApplyGraphicsSettings()
     graphical->Lock();
     std::int32_t level = graphical->textureQuality;
     graphical->Unlock();
+    Korvane::Graphical::GraphicalManager* graphics = Graphics();
+    if (graphics && graphics->GetDevice())
+        level = OfferedTextureQuality(level, graphics->GetDevice()->GetCapabilities().maxAnisotropy);
     TextureQuality quality;
     if (!LookUpTextureQuality(level, quality))
         return;

@@ -231,6 +231,13 @@ public:
         std::int32_t anisotropy;
     };
     static bool LookUpTextureQuality(std::int32_t level, TextureQuality& quality);
+    // The quality levels a device with the given largest anisotropy can tell apart,
+    // lowest first: level 1 differs from 0 only by its anisotropy (8 against 4), so it is
+    // offered only where the device goes beyond 4; a software rasteriser offers none.
+    static std::vector<std::int32_t> TextureQualityLevels(std::uint32_t maxAnisotropy);
+    // The level a chosen one comes to on such a device: the best offered level at or
+    // below it (a level the table does not know stays as it is).
+    static std::int32_t OfferedTextureQuality(std::int32_t level, std::uint32_t maxAnisotropy);
     // The viewport of a picture of `aspect` (0: fill) in a back buffer of the given size,
     // centred and inset by the border.
     static Interfaces::ViewportRectangle
