@@ -25,9 +25,9 @@
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Direct3D.h"
-#include "toolbox/entities/base/ResourceMan.h"
-#include "toolbox/entities/base/Scene.h"
-#include "toolbox/entities/base/World.h"
+#include "toolbox/entities/base/resources/ResourceMan.h"
+#include "toolbox/entities/base/world/Scene.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/common/CommonEntities.h"
 
 #include <benchmark/benchmark.h>
