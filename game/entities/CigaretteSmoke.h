@@ -72,6 +72,8 @@ public:
     float GetIntensity() const { return intensity; }
     void SetIntensity(float value) { intensity = value; }
     float GetScale() const { return scale; }
+    // The id the next particle gets (ids count emitted particles, wrapping at 256).
+    std::uint8_t GetNextId() const { return nextId; }
 
 private:
     void Emit(const Vector3& emitter, float thickness);

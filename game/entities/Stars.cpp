@@ -119,6 +119,15 @@ void Stars::PlaceStars()
     }
 }
 
+std::optional<std::pair<float, float>> Stars::Project(const Star& star,
+                                                     const Toolbox::Entities::Base::RenderContext& context)
+{
+    EffectSupport::Vector4 p = EffectSupport::Transform(star.position + context.cameraPosition, 1.0f, context.viewProjection);
+    if (!(p.z > 0.0f) || p.w == 0.0f)
+        return std::nullopt;
+    return std::pair<float, float>(p.x / p.w, p.y / p.w);
+}
+
 std::uint32_t Stars::StarColour(std::int32_t intensity, int pass)
 {
     std::uint32_t channel = std::uint32_t(std::clamp(intensity, 0, 255));
@@ -136,11 +145,10 @@ void Stars::Render(Toolbox::Entities::Base::RenderContext* context)
     SkyDrawing drawing(*context, *buffer, material);
     for (const Star& star : stars)
     {
-        EffectSupport::Vector4 p =
-            EffectSupport::Transform(star.position + context->cameraPosition, 1.0f, context->viewProjection);
-        if (!(p.z > 0.0f) || p.w == 0.0f)
+        std::optional<std::pair<float, float>> place = Project(star, *context);
+        if (!place)
             continue;
-        float x = p.x / p.w, y = p.y / p.w;
+        auto [x, y] = *place;
         for (int pass = 0; pass < 3; ++pass)
         {
             float jitterX = (Random01() - 0.5f) * 0.6f * half / aspect;

@@ -11,6 +11,8 @@
 #include "game/entities/ProceduralEffect.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Corvel::Worlds
@@ -53,6 +55,10 @@ public:
 
     // Places `count` stars anew (the tries are counted in GetTries).
     void PlaceStars();
+    // Where a star appears for the context's camera (normalised device coordinates);
+    // nothing when it is behind the camera (projected depth not positive).
+    static std::optional<std::pair<float, float>> Project(const Star& star,
+                                                          const Toolbox::Entities::Base::RenderContext& context);
     // Whether the area keeps the unit direction `direction`.
     bool Keeps(const Vector3& direction) const;
     // The quads' colour of one star for the pass k (0 blue, 1 green, 2 red); the
