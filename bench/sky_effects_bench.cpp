@@ -18,8 +18,8 @@
 #include "game/entities/GameEntities.h"
 #include "game/entities/Planes.h"
 #include "io/VirtualFileMan.h"
-#include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/World.h"
@@ -27,7 +27,6 @@
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -75,11 +74,12 @@ std::string FixtureScene()
     std::string entities =
         R"(<Entity type="Viewpoint" id="camera"><Position location="0 1 -1" lookat="0 1.4 1"/><Viewpoint fov="0.8"/></Entity>)";
     entities +=
-            R"(<Entity type="CandleFlame" id="flame"><Position location="0 0.9 0"/><CandleFlame material="data/glow" scale="0.01"/></Entity>)"
-            R"(<Entity type="CigaretteSmoke" id="smoke"><Position location="0 0.95 0"/><CigaretteSmoke startActive="yes" scale="0.01"/></Entity>)"
-            R"(<Entity type="Stars" id="stars"><Stars count="100" area="0 360 90 0" material="data/glow"/></Entity>)"
-            R"(<Entity type="Planes" id="planes"><Planes chance="1000000000" material="data/glow"/></Entity>)";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Meta><Background colour=\"FF06070E\"/></Meta>"
+        R"(<Entity type="CandleFlame" id="flame"><Position location="0 0.9 0"/><CandleFlame material="data/glow" scale="0.01"/></Entity>)"
+        R"(<Entity type="CigaretteSmoke" id="smoke"><Position location="0 0.95 0"/><CigaretteSmoke startActive="yes" scale="0.01"/></Entity>)"
+        R"(<Entity type="Stars" id="stars"><Stars count="100" area="0 360 90 0" material="data/glow"/></Entity>)"
+        R"(<Entity type="Planes" id="planes"><Planes chance="1000000000" material="data/glow"/></Entity>)";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Meta><Background "
+           "colour=\"FF06070E\"/></Meta>"
            "<Entities>" +
            entities + "</Entities></Scene>";
 }
@@ -98,7 +98,8 @@ struct Bench
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "sky-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sky-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
         {
             problem = "no scratch folder";
@@ -127,8 +128,9 @@ struct Bench
 
         files = std::make_unique<Korvane::Core::VirtualFileMan>();
         WriteGlow("data/glow.png");
-        WriteText("data/glow.nfmat", "<?xml version=\"1.0\"?>\n<M><Shading transparent=\"true\" mode=\"additive\"/>"
-                                     "<Textures albedo=\"glow.png\"/></M>");
+        WriteText("data/glow.nfmat",
+                  "<?xml version=\"1.0\"?>\n<M><Shading transparent=\"true\" mode=\"additive\"/>"
+                  "<Textures albedo=\"glow.png\"/></M>");
         WriteText("data/night.xml", FixtureScene());
 
         world = std::make_unique<Base::World>(files.get());
@@ -145,7 +147,8 @@ struct Bench
         world->SwitchToScene(scene);
         world->ReleaseScene(scene);
         auto deadline = Clock::now() + std::chrono::seconds(120);
-        for (int frame = 0; frame < 3 || world->IsLoading() || world->GetActiveScene() != scene; ++frame)
+        for (int frame = 0; frame < 3 || world->IsLoading() || world->GetActiveScene() != scene;
+             ++frame)
         {
             if (Clock::now() > deadline)
             {
@@ -173,7 +176,8 @@ struct Bench
         Korvane::GPU::Device* device = graphics->GetDevice();
         std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
         device->BeginScene();
-        graphics->Clear(Korvane::Graphical::ClearFlags::Target | Korvane::Graphical::ClearFlags::Depth,
+        graphics->Clear(Korvane::Graphical::ClearFlags::Target |
+                            Korvane::Graphical::ClearFlags::Depth,
                         0xFF06070Eu ^ (clears++ & 1), 1.0f);
         device->EndScene();
         graphics->Present();
@@ -195,7 +199,8 @@ template <typename Draw> double MillisecondsPerFrame(benchmark::State& state, Dr
         draw();
         ++frames;
     }
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+    double milliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
     state.counters["ms_per_frame"] = milliseconds;
     return milliseconds;
 }
@@ -237,7 +242,8 @@ void NightEffects(benchmark::State& state)
     // Ten aircraft ahead of the camera, spread across the view.
     planes->GetPlanes().clear();
     for (int index = 0; index < 10; ++index)
-        planes->GetPlanes().push_back({float(index - 5) * 8000.0f, 60000.0f, 1.0f, 0.0f, 20000.0f, 0.1f * index});
+        planes->GetPlanes().push_back(
+            {float(index - 5) * 8000.0f, 60000.0f, 1.0f, 0.0f, 20000.0f, 0.1f * index});
     double milliseconds = MillisecondsPerFrame(state, [&] { bench.Frame(); });
     if (bench.referenceMilliseconds > 0.0)
         state.counters["ratio"] = milliseconds / bench.referenceMilliseconds;

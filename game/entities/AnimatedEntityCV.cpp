@@ -41,7 +41,8 @@ float AnimatedEntityCV::EasedFade::Advance(float weight, float seconds)
     }
     progress += seconds / remaining * (1.0f - progress);
     remaining -= seconds;
-    float eased = (std::cos(Pi * (progress + 0.05f * (1.0f - std::cos(2.0f * Pi * progress)))) + 1.0f) * 0.5f;
+    float eased =
+        (std::cos(Pi * (progress + 0.05f * (1.0f - std::cos(2.0f * Pi * progress)))) + 1.0f) * 0.5f;
     return (1.0f - eased) * target + eased * start;
 }
 
@@ -77,9 +78,13 @@ void AnimatedEntityCV::Track::DeleteChildren()
 // ---------------------------------------------------------------------------------------
 // AnimationTrack
 
-AnimatedEntityCV::AnimationTrack::AnimationTrack(std::string name) : MixerAnimationTrack(std::move(name)) {}
+AnimatedEntityCV::AnimationTrack::AnimationTrack(std::string name)
+    : MixerAnimationTrack(std::move(name))
+{
+}
 
-std::unique_ptr<AnimatedEntityCV::MixerTrack> AnimatedEntityCV::AnimationTrack::CreateTrack(std::string name)
+std::unique_ptr<AnimatedEntityCV::MixerTrack>
+AnimatedEntityCV::AnimationTrack::CreateTrack(std::string name)
 {
     return std::make_unique<Track>(std::move(name));
 }
@@ -98,7 +103,8 @@ void AnimatedEntityCV::AnimationTrack::Advance(float seconds)
     UpdateEffectiveWeight();
 }
 
-void AnimatedEntityCV::AnimationTrack::SetAnimation(Toolbox::Entities::Base::Animation* newAnimation)
+void AnimatedEntityCV::AnimationTrack::SetAnimation(
+    Toolbox::Entities::Base::Animation* newAnimation)
 {
     MixerAnimationTrack::SetAnimation(newAnimation);
     animationName = newAnimation ? newAnimation->GetPath() : std::u16string();
@@ -114,8 +120,8 @@ AnimatedEntityCV::AnimatedEntityCV()
     GetMixer()->SetRoot(std::move(base));
 }
 
-bool AnimatedEntityCV::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
-                                   KeyValues* values)
+bool AnimatedEntityCV::HandleEvent(std::string_view eventName, FrameInfo* frameInfo,
+                                   IEntity* source, KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<AnimatedEntityCV> table{};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
@@ -133,8 +139,9 @@ AnimatedEntityCV::MixerTrack* AnimatedEntityCV::GetBaseTrack()
     return mixer ? mixer->GetRoot() : nullptr;
 }
 
-AnimatedEntityCV::MixerTrack* AnimatedEntityCV::CrossFade(Toolbox::Entities::Base::Animation* animation,
-                                                          std::string name, float seconds)
+AnimatedEntityCV::MixerTrack*
+AnimatedEntityCV::CrossFade(Toolbox::Entities::Base::Animation* animation, std::string name,
+                            float seconds)
 {
     Toolbox::Entities::Common::AnimationMixer* mixer = GetMixer();
     if (!mixer)

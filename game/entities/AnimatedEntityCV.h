@@ -87,14 +87,16 @@ public:
 
     AnimatedEntityCV();
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     bool IsType(std::u16string_view typeName) const override;
 
     // The "Base" track (the mixer's root); null after UnloadResources.
     virtual MixerTrack* GetBaseTrack();
     // Cross-fades to `animation` under "Base" over `seconds` (0: at once) through a game
     // animation track named `name`; the track holds its own reference.
-    virtual MixerTrack* CrossFade(Toolbox::Entities::Base::Animation* animation, std::string name, float seconds);
+    virtual MixerTrack* CrossFade(Toolbox::Entities::Base::Animation* animation, std::string name,
+                                  float seconds);
 };
 
 } // namespace Corvel::Worlds

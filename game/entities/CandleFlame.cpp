@@ -1,10 +1,10 @@
 #include "game/entities/CandleFlame.h"
 
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
+#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/VertexLayouts.h"
-#include "platform/gpu/Device.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/Material.h"
 #include "toolbox/entities/base/ModelDrawing.h"
@@ -46,7 +46,8 @@ CandleFlame::CandleFlame()
     SetRenderSettings(&transparent);
 }
 
-bool CandleFlame::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool CandleFlame::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                              KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<CandleFlame> table{};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
@@ -129,7 +130,9 @@ std::vector<CandleFlame::Vertex> CandleFlame::BuildRibbon(const Vector3& camera)
     Vector3 toCamera = camera - points[0].position;
     Vector3 side = Vector3{-toCamera.z, 0.0f, toCamera.x}.Normalised() * Width;
     corners.reserve((points.size() - 1) * 6);
-    auto corner = [&](const Vector3& at, float u, float v) { corners.push_back({at.x, at.y, at.z, u, v}); };
+    auto corner = [&](const Vector3& at, float u, float v) {
+        corners.push_back({at.x, at.y, at.z, u, v});
+    };
     float v = 1.0f;
     for (std::size_t index = 0; index + 1 < points.size(); ++index, v -= 0.1f)
     {
@@ -152,7 +155,8 @@ void CandleFlame::Render(Toolbox::Entities::Base::RenderContext* context)
     if (!context || !buffer || !material || points.empty())
         return;
     std::vector<Vertex> corners = BuildRibbon(context->cameraPosition * (1.0f / scale));
-    Korvane::Graphical::GraphicalManager* graphics = Toolbox::Entities::Common::ScreenDrawing::Graphics();
+    Korvane::Graphical::GraphicalManager* graphics =
+        Toolbox::Entities::Common::ScreenDrawing::Graphics();
     material->Bind(context);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionTexcoord);
     graphics->SetState(ClientState::ColourVertex, 1);
@@ -163,12 +167,14 @@ void CandleFlame::Render(Toolbox::Entities::Base::RenderContext* context)
     // The points are in the flame's units in the scene's space.
     if (Korvane::GPU::Device* device = context->GetDevice())
         device->SetTransform(Korvane::GPU::TransformType::World,
-                             Toolbox::Entities::Base::Matrices::Scaling(scale) * context->GetSceneMatrix());
+                             Toolbox::Entities::Base::Matrices::Scaling(scale) *
+                                 context->GetSceneMatrix());
     buffer->SetStride(sizeof(Vertex));
     std::copy(corners.begin(), corners.end(),
               static_cast<Vertex*>(buffer->Reserve(std::uint32_t(corners.size()), true)));
     buffer->Flush();
-    graphics->SetState(ClientState::CullMode, Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
+    graphics->SetState(ClientState::CullMode,
+                       Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
     graphics->SetState(ClientState::DepthWriteEnable, 1);
 }
 

@@ -49,7 +49,8 @@ public:
 
     CandleFlame();
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The common properties; "CandleFlame": "material", "pull", "pullNoise", "scale".
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;
     void Update(FrameInfo* frameInfo) override;

@@ -1,12 +1,12 @@
 #include "game/entities/CigaretteSmoke.h"
 
 #include "core/Random.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
+#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/States.h"
 #include "platform/graphics/VertexLayouts.h"
-#include "platform/gpu/Device.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/ModelDrawing.h"
 #include "toolbox/entities/base/RenderContext.h"
@@ -46,10 +46,12 @@ CigaretteSmoke::CigaretteSmoke()
     SetRenderSettings(&transparent);
 }
 
-bool CigaretteSmoke::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool CigaretteSmoke::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                                 KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<CigaretteSmoke> table{
-        {"Activate", &CigaretteSmoke::OnActivate}, {"SetIntensity", &CigaretteSmoke::OnSetIntensity}};
+        {"Activate", &CigaretteSmoke::OnActivate},
+        {"SetIntensity", &CigaretteSmoke::OnSetIntensity}};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
            IEntity::HandleEvent(eventName, frameInfo, source, values);
 }
@@ -76,7 +78,8 @@ void CigaretteSmoke::OnSetIntensity(FrameInfo*, IEntity*, KeyValues* values)
 
 void CigaretteSmoke::Update(FrameInfo* frameInfo)
 {
-    Simulate(EffectSupport::WorldOrigin(*this) * (1.0f / scale), frameInfo ? frameInfo->GetFrameTime() : 0.0f);
+    Simulate(EffectSupport::WorldOrigin(*this) * (1.0f / scale),
+             frameInfo ? frameInfo->GetFrameTime() : 0.0f);
 }
 
 void CigaretteSmoke::Simulate(const Vector3& emitter, float seconds)
@@ -165,7 +168,8 @@ void CigaretteSmoke::Move(float seconds)
         particle.velocityA = particle.velocityA - (particle.a - meanA) * (seconds * 8.5f);
         Vector3 meanB = (newer.b + older.b) * 0.5f;
         particle.velocityB = particle.velocityB - (particle.b - meanB) * (seconds * 8.5f);
-        particle.thickness += seconds * 0.2f * ((newer.thickness + older.thickness) * 0.5f - particle.thickness);
+        particle.thickness +=
+            seconds * 0.2f * ((newer.thickness + older.thickness) * 0.5f - particle.thickness);
         particle.thickness -= (meanB - particle.b).Length() * particle.thickness * 0.02f * seconds;
     }
 }
@@ -177,8 +181,10 @@ void CigaretteSmoke::Gusts(float seconds)
     {
         if (!(seconds > Random01() * 0.5f))
             continue;
-        Vector3 kick{2.0f * (Random01() - 0.5f), 2.0f * (Random01() - 0.5f), 2.0f * (Random01() - 0.5f)};
-        std::size_t end = std::min<std::size_t>(start + std::size_t(Korvane::Core::Random() % 20), count - 1);
+        Vector3 kick{2.0f * (Random01() - 0.5f), 2.0f * (Random01() - 0.5f),
+                     2.0f * (Random01() - 0.5f)};
+        std::size_t end =
+            std::min<std::size_t>(start + std::size_t(Korvane::Core::Random() % 20), count - 1);
         std::size_t index = start;
         while (index < end)
         {
@@ -236,7 +242,8 @@ void CigaretteSmoke::RemoveBroken()
 
 std::uint32_t CigaretteSmoke::ParticleColour(const Particle& particle)
 {
-    return Toolbox::Entities::Common::ScreenDrawing::PackColour(particle.thickness - 0.1f, 0.7f, 0.75f, 0.8f);
+    return Toolbox::Entities::Common::ScreenDrawing::PackColour(particle.thickness - 0.1f, 0.7f,
+                                                                0.75f, 0.8f);
 }
 
 std::vector<CigaretteSmoke::Vertex> CigaretteSmoke::BuildRibbon(const Vector3& emitter) const
@@ -244,7 +251,9 @@ std::vector<CigaretteSmoke::Vertex> CigaretteSmoke::BuildRibbon(const Vector3& e
     std::vector<Vertex> corners;
     if (particles.empty())
         return corners;
-    auto corner = [&](const Vector3& at, std::uint32_t colour) { corners.push_back({at.x, at.y, at.z, colour}); };
+    auto corner = [&](const Vector3& at, std::uint32_t colour) {
+        corners.push_back({at.x, at.y, at.z, colour});
+    };
     if (active)
     {
         std::uint32_t colour = ParticleColour(particles[0]);
@@ -274,7 +283,8 @@ void CigaretteSmoke::Render(Toolbox::Entities::Base::RenderContext* context)
     if (!context || !buffer || particles.empty())
         return;
     std::vector<Vertex> corners = BuildRibbon(lastEmitter);
-    Korvane::Graphical::GraphicalManager* graphics = Toolbox::Entities::Common::ScreenDrawing::Graphics();
+    Korvane::Graphical::GraphicalManager* graphics =
+        Toolbox::Entities::Common::ScreenDrawing::Graphics();
     namespace BlendFactor = Korvane::Graphical::BlendFactor;
     graphics->SetTexture(0, nullptr);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionColour);
@@ -288,7 +298,8 @@ void CigaretteSmoke::Render(Toolbox::Entities::Base::RenderContext* context)
     graphics->SetState(ClientState::DepthWriteEnable, 0);
     if (Korvane::GPU::Device* device = context->GetDevice())
         device->SetTransform(Korvane::GPU::TransformType::World,
-                             Toolbox::Entities::Base::Matrices::Scaling(scale) * context->GetSceneMatrix());
+                             Toolbox::Entities::Base::Matrices::Scaling(scale) *
+                                 context->GetSceneMatrix());
     buffer->SetStride(sizeof(Vertex));
     // In batches of whole triangles that fit the buffer's staging area.
     constexpr std::size_t Batch = 240;
@@ -299,7 +310,8 @@ void CigaretteSmoke::Render(Toolbox::Entities::Base::RenderContext* context)
                     static_cast<Vertex*>(buffer->Reserve(std::uint32_t(count), true)));
     }
     buffer->Flush();
-    graphics->SetState(ClientState::CullMode, Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
+    graphics->SetState(ClientState::CullMode,
+                       Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
     graphics->SetState(ClientState::DepthWriteEnable, 1);
 }
 

@@ -46,7 +46,8 @@ public:
 
     CigaretteSmoke();
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The common properties; "CigaretteSmoke": "startActive" ("yes"), "scale".
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;
     void Update(FrameInfo* frameInfo) override;

@@ -1,8 +1,8 @@
 #include "game/entities/Clock.h"
 
 #include "core/debug/Exception.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/RenderableModel.h"
@@ -27,7 +27,8 @@ namespace
 
 Toolbox::Entities::Base::Technical::EntityFactory<Clock> factory(u"Clock");
 
-Toolbox::Entities::Base::OptionalWString Attribute(const Korvane::IO::XmlNode* element, std::u16string_view name)
+Toolbox::Entities::Base::OptionalWString Attribute(const Korvane::IO::XmlNode* element,
+                                                   std::u16string_view name)
 {
     const std::u16string* text = element ? element->GetAttribute(name) : nullptr;
     return text ? Toolbox::Entities::Base::OptionalWString(*text) : std::nullopt;
@@ -45,7 +46,8 @@ Clock::~Clock()
             hand.model->Release();
 }
 
-bool Clock::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool Clock::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                        KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<Clock> table{{"SetTime", &Clock::OnSetTime}};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
@@ -83,7 +85,8 @@ void Clock::LoadResources(LoadingInterface* loading)
         return;
     for (Hand& hand : hands)
         if (!hand.model)
-            hand.model = loading->resourceMan->GetRenderableModel(hand.modelPath, loading->backgroundLoad);
+            hand.model =
+                loading->resourceMan->GetRenderableModel(hand.modelPath, loading->backgroundLoad);
 }
 
 void Clock::Initialise(LoadingInterface* loading)
@@ -150,7 +153,8 @@ void Clock::SwingHands(float seconds)
         if (hand.turnLength == 0.0f)
             continue;
         hand.velocity *= std::pow(0.0005f, seconds);
-        hand.velocity += std::pow(0.99999f, seconds) * (displayedTime / hand.turnLength - hand.angle);
+        hand.velocity +=
+            std::pow(0.99999f, seconds) * (displayedTime / hand.turnLength - hand.angle);
         hand.angle += hand.velocity * seconds;
     }
 }
@@ -165,9 +169,10 @@ void Clock::Update(FrameInfo* frameInfo)
     bool moved = KeepTime();
     if (moved && step > 0.0f && soundEntity)
         if (Toolbox::Entities::Base::Scene* scene = frameInfo->GetScene())
-            scene->QueueTriggerNow(this, soundEntity, "Play",
-                                   soundName ? Toolbox::Entities::Base::OptionalWString(u"ID:" + *soundName)
-                                             : std::nullopt);
+            scene->QueueTriggerNow(
+                this, soundEntity, "Play",
+                soundName ? Toolbox::Entities::Base::OptionalWString(u"ID:" + *soundName)
+                          : std::nullopt);
     SwingHands(seconds);
 }
 
@@ -183,13 +188,15 @@ void Clock::Render(Toolbox::Entities::Base::RenderContext* context)
         if (hand.model->HasFailed())
         {
             if (!hand.failureReported)
-                EffectSupport::Report(*this, u"the hand \u00AB" + hand.modelPath + u"\u00BB is not drawn: " +
-                                                 Korvane::Debug::Exception::DescribeOrEmpty(hand.model->GetError()));
+                EffectSupport::Report(
+                    *this, u"the hand \u00AB" + hand.modelPath + u"\u00BB is not drawn: " +
+                               Korvane::Debug::Exception::DescribeOrEmpty(hand.model->GetError()));
             hand.failureReported = true;
             continue;
         }
         float turn = hand.angle * 2.0f * std::numbers::pi_v<float>;
-        Toolbox::Entities::Base::Quaternion rotation{0.0f, std::sin(turn * 0.5f), 0.0f, std::cos(turn * 0.5f)};
+        Toolbox::Entities::Base::Quaternion rotation{0.0f, std::sin(turn * 0.5f), 0.0f,
+                                                     std::cos(turn * 0.5f)};
         context->PushEntityMatrix(rotation.ToMatrix() * context->GetEntityMatrix());
         hand.model->SelectAlternative(GetAlternative());
         hand.model->Render(context);

@@ -42,7 +42,8 @@ public:
     Clock();
     ~Clock() override;
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The static model's properties, then "Clock": "time", "speed", "step",
     // "soundEntity", "soundName" and its "Hand" elements ("model", "speed").
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;

@@ -9,8 +9,8 @@
 #include "toolbox/entities/common/EntityValues.h"
 
 #include <cmath>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace Corvel::Worlds::EffectSupport
 {
@@ -55,7 +55,8 @@ Vector3 ParseTriple(std::u16string_view text)
     return {values[0], values[1], values[2]};
 }
 
-Vector3 TripleAttribute(const Korvane::IO::XmlNode* element, std::u16string_view name, const Vector3& absent)
+Vector3 TripleAttribute(const Korvane::IO::XmlNode* element, std::u16string_view name,
+                        const Vector3& absent)
 {
     const std::u16string* text = element ? element->GetAttribute(name) : nullptr;
     return text ? ParseTriple(*text) : absent;
@@ -69,7 +70,8 @@ Vector3 WorldOrigin(Toolbox::Entities::Base::IEntity& entity)
 void Report(Toolbox::Entities::Base::IEntity& entity, std::u16string_view text)
 {
     const Toolbox::Entities::Base::OptionalWString& name = entity.GetName();
-    std::u16string line = u"Entity \u00AB" + (name ? *name : std::u16string()) + u"\u00BB: " + std::u16string(text);
+    std::u16string line =
+        u"Entity \u00AB" + (name ? *name : std::u16string()) + u"\u00BB: " + std::u16string(text);
     std::fprintf(stderr, "%s\n", Korvane::Strings::ToUtf8(line).c_str());
 }
 
@@ -82,9 +84,11 @@ float EventFloat(Korvane::Collections::KeyValues* values, std::string_view key, 
     return absent;
 }
 
-std::optional<std::u16string> EventText(Korvane::Collections::KeyValues* values, std::string_view key)
+std::optional<std::u16string> EventText(Korvane::Collections::KeyValues* values,
+                                        std::string_view key)
 {
-    if (std::optional<std::u16string> text = Toolbox::Entities::Common::EntityValues::Text(values, key))
+    if (std::optional<std::u16string> text =
+            Toolbox::Entities::Common::EntityValues::Text(values, key))
         return text;
     if (!values || values->Name() != key || !values->HasValue())
         return std::nullopt;

@@ -45,7 +45,8 @@ bool IsNumber(const Vector3& vector);
 // Three numbers separated by single spaces; a missing or empty one reads 0.
 Vector3 ParseTriple(std::u16string_view text);
 // The attribute as a triple, or `absent` when the element or the attribute is missing.
-Vector3 TripleAttribute(const Korvane::IO::XmlNode* element, std::u16string_view name, const Vector3& absent);
+Vector3 TripleAttribute(const Korvane::IO::XmlNode* element, std::u16string_view name,
+                        const Vector3& absent);
 // The entity's world origin.
 Vector3 WorldOrigin(Toolbox::Entities::Base::IEntity& entity);
 // Writes "<what> «<entity name>»: <text>" to standard error.
@@ -65,6 +66,7 @@ namespace Corvel::Worlds::EffectSupport
 // itself when it is a lone entry of that name; `absent` otherwise.
 float EventFloat(Korvane::Collections::KeyValues* values, std::string_view key, float absent);
 // The same for a text; nothing when there is no such entry.
-std::optional<std::u16string> EventText(Korvane::Collections::KeyValues* values, std::string_view key);
+std::optional<std::u16string> EventText(Korvane::Collections::KeyValues* values,
+                                        std::string_view key);
 
 } // namespace Corvel::Worlds::EffectSupport

@@ -17,9 +17,14 @@ std::vector<const std::type_info*> Link()
 {
     // Each class's type information lives beside its first virtual function, in the
     // object file that also holds its factory.
-    return {&typeid(AnimatedEntityCV), &typeid(Clock),         &typeid(Glass),
-            &typeid(MovementSound),    &typeid(Nightfold::Entities::NightfoldLogo),
-            &typeid(CandleFlame),      &typeid(CigaretteSmoke), &typeid(Stars),
+    return {&typeid(AnimatedEntityCV),
+            &typeid(Clock),
+            &typeid(Glass),
+            &typeid(MovementSound),
+            &typeid(Nightfold::Entities::NightfoldLogo),
+            &typeid(CandleFlame),
+            &typeid(CigaretteSmoke),
+            &typeid(Stars),
             &typeid(Planes)};
 }
 

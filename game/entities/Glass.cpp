@@ -1,8 +1,8 @@
 #include "game/entities/Glass.h"
 
 #include "core/debug/Exception.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/ModelDrawing.h"
@@ -37,10 +37,11 @@ Glass::~Glass()
             inside.model->Release();
 }
 
-bool Glass::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool Glass::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                        KeyValues* values)
 {
-    static const Toolbox::Entities::Base::EventTable<Glass> table{{"HideModel", &Glass::OnHideModel},
-                                                                  {"UnhideModel", &Glass::OnUnhideModel}};
+    static const Toolbox::Entities::Base::EventTable<Glass> table{
+        {"HideModel", &Glass::OnHideModel}, {"UnhideModel", &Glass::OnUnhideModel}};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
            ModelEntity::HandleEvent(eventName, frameInfo, source, values);
 }
@@ -49,7 +50,8 @@ void Glass::LoadXml(XmlNode* element, LoadingInterface* loading)
 {
     ModelEntity::LoadXml(element, loading);
     insideModels.clear();
-    for (XmlNode* child = element ? element->GetFirstChild() : nullptr; child; child = child->GetNext())
+    for (XmlNode* child = element ? element->GetFirstChild() : nullptr; child;
+         child = child->GetNext())
     {
         if (child->GetText() || child->GetName() != u"InsideModel")
             continue;
@@ -78,7 +80,8 @@ void Glass::LoadResources(LoadingInterface* loading)
         return;
     for (InsideModel& inside : insideModels)
         if (!inside.model)
-            inside.model = loading->resourceMan->GetRenderableModel(inside.modelPath, loading->backgroundLoad);
+            inside.model =
+                loading->resourceMan->GetRenderableModel(inside.modelPath, loading->backgroundLoad);
 }
 
 void Glass::SceneActivated()
@@ -110,8 +113,9 @@ RenderableModel* Glass::Drawable(InsideModel& inside)
     if (inside.model->HasFailed())
     {
         if (!inside.failureReported)
-            EffectSupport::Report(*this, u"the content \u00AB" + inside.modelPath + u"\u00BB is not drawn: " +
-                                             Korvane::Debug::Exception::DescribeOrEmpty(inside.model->GetError()));
+            EffectSupport::Report(
+                *this, u"the content \u00AB" + inside.modelPath + u"\u00BB is not drawn: " +
+                           Korvane::Debug::Exception::DescribeOrEmpty(inside.model->GetError()));
         inside.failureReported = true;
         return nullptr;
     }
@@ -121,7 +125,8 @@ RenderableModel* Glass::Drawable(InsideModel& inside)
 
 void Glass::Render(Toolbox::Entities::Base::RenderContext* context)
 {
-    if (Korvane::Graphical::GraphicalManager* graphics = Toolbox::Entities::Common::ScreenDrawing::Graphics())
+    if (Korvane::Graphical::GraphicalManager* graphics =
+            Toolbox::Entities::Common::ScreenDrawing::Graphics())
     {
         graphics->SetState(ClientState::Lighting, 1);
         graphics->SetState(ClientState::ColourVertex, 0);
@@ -187,7 +192,8 @@ void Glass::SetHiddenById(KeyValues* values, bool hide)
             found = true;
         }
     if (!found && reportedIds.insert(*id).second)
-        EffectSupport::Report(*this, u"there is no content \u00AB" + *id + u"\u00BB to hide or show.");
+        EffectSupport::Report(*this,
+                              u"there is no content \u00AB" + *id + u"\u00BB to hide or show.");
 }
 
 void Glass::OnHideModel(FrameInfo*, IEntity*, KeyValues* values)

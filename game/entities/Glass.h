@@ -38,7 +38,8 @@ public:
     Glass();
     ~Glass() override;
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The static model's properties, then the "InsideModel" elements ("model", "id",
     // "hidden", "side"); one without "model" is skipped.
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;

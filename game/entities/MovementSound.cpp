@@ -1,8 +1,8 @@
 #include "game/entities/MovementSound.h"
 
 #include "core/strings/String.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
@@ -70,10 +70,12 @@ MovementSound::MovementSound() = default;
 
 MovementSound::~MovementSound() = default;
 
-bool MovementSound::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool MovementSound::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                                KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<MovementSound> table{
-        {"StartGenerating", &MovementSound::OnStartGenerating}, {"StopGenerating", &MovementSound::OnStopGenerating}};
+        {"StartGenerating", &MovementSound::OnStartGenerating},
+        {"StopGenerating", &MovementSound::OnStopGenerating}};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
            IEntity::HandleEvent(eventName, frameInfo, source, values);
 }
@@ -110,7 +112,8 @@ void MovementSound::Initialise(LoadingInterface* loading)
                 entity->SetParentHelper(parent.helper);
             }
             else
-                EffectSupport::Report(*this, u"the sound's parent \u00AB" + parent.name + u"\u00BB is not in the scene.");
+                EffectSupport::Report(*this, u"the sound's parent \u00AB" + parent.name +
+                                                 u"\u00BB is not in the scene.");
         }
         scene->AddEntity(entity);
 
@@ -126,8 +129,9 @@ void MovementSound::Initialise(LoadingInterface* loading)
             response.object = scene->FindByName(OptionalWString(object.name));
             if (!response.object)
             {
-                EffectSupport::Report(*this, u"the object \u00AB" + object.name +
-                                                 u"\u00BB is not in the scene; its response is left out.");
+                EffectSupport::Report(*this,
+                                      u"the object \u00AB" + object.name +
+                                          u"\u00BB is not in the scene; its response is left out.");
                 continue;
             }
             response.helper = object.helper;
@@ -168,11 +172,13 @@ void MovementSound::Follow(float seconds)
                     matrix = response.object->GetHelperMatrix(*response.helper).Widened() * matrix;
                 if (std::isnan(Determinant(matrix)))
                     continue;
-                Vector3 direction = Toolbox::Entities::Base::Matrices::TransformDirection({1.0f, 0.0f, 0.0f}, matrix);
+                Vector3 direction = Toolbox::Entities::Base::Matrices::TransformDirection(
+                    {1.0f, 0.0f, 0.0f}, matrix);
                 if (!firstFrame)
                 {
                     float cosine = Vector3::Dot(response.previousDirection, direction);
-                    float turned = EffectSupport::SignedPower((1.0f - cosine) * -0.5f, response.power);
+                    float turned =
+                        EffectSupport::SignedPower((1.0f - cosine) * -0.5f, response.power);
                     float amount = std::fabs(response.gain * turned) / seconds - response.minus;
                     target += std::clamp(amount, 0.0f, response.max);
                 }

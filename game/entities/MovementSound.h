@@ -47,7 +47,8 @@ public:
     MovementSound();
     ~MovementSound() override;
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The common properties; "MovementSound": "startGenerating" and its "Sound" elements,
     // kept until the scene initialises the entity.
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;

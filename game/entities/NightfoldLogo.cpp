@@ -2,9 +2,9 @@
 
 #include "core/resources/Resource.h"
 #include "io/XmlNode.h"
+#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/VertexLayouts.h"
-#include "platform/gpu/Device.h"
 #include "toolbox/entities/base/Material.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/ResourceMan.h"
@@ -113,8 +113,8 @@ void NightfoldLogo::Render(Toolbox::Entities::Base::RenderContext* context)
     }
     ScreenDrawing::SetPixelTransforms(context);
     Square square = Place(float(context->viewportWidth), float(context->viewportHeight));
-    ScreenDrawing::StageTexturedRectangle(*vertices, square.x0, square.y0, square.x1, square.y1, 0.0f, 0.0f, 1.0f,
-                                          1.0f);
+    ScreenDrawing::StageTexturedRectangle(*vertices, square.x0, square.y0, square.x1, square.y1,
+                                          0.0f, 0.0f, 1.0f, 1.0f);
     vertices->Flush();
     if (device)
     {

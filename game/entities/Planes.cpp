@@ -1,8 +1,8 @@
 #include "game/entities/Planes.h"
 
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
 #include "game/entities/SkyDrawing.h"
+#include "io/XmlNode.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
@@ -40,7 +40,8 @@ Planes::Planes()
     SetRenderSettings(&opaque);
 }
 
-bool Planes::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool Planes::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                         KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<Planes> table{};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
@@ -100,30 +101,39 @@ void Planes::Spawn()
     planes.push_back(plane);
 }
 
-std::vector<Planes::Light> Planes::PlaceLights(const Toolbox::Entities::Base::Matrix4& viewProjection) const
+std::vector<Planes::Light>
+Planes::PlaceLights(const Toolbox::Entities::Base::Matrix4& viewProjection) const
 {
     std::vector<Light> lights;
     for (const Plane& plane : planes)
     {
-        EffectSupport::Vector4 centre = EffectSupport::Transform({plane.x, plane.altitude, plane.y}, 1.0f, viewProjection);
+        EffectSupport::Vector4 centre =
+            EffectSupport::Transform({plane.x, plane.altitude, plane.y}, 1.0f, viewProjection);
         if (!(centre.z > 0.0f) || centre.w == 0.0f)
             continue;
-        auto project = [&](const Vector3& point) {
+        auto project = [&](const Vector3& point)
+        {
             EffectSupport::Vector4 p = EffectSupport::Transform(point, 1.0f, viewProjection);
             return std::pair<float, float>(p.x / p.w, p.y / p.w);
         };
-        auto left = project({plane.x - 30.0f * plane.dy, plane.altitude, plane.y + 30.0f * plane.dx});
-        auto right = project({plane.x + 30.0f * plane.dy, plane.altitude, plane.y - 30.0f * plane.dx});
+        auto left =
+            project({plane.x - 30.0f * plane.dy, plane.altitude, plane.y + 30.0f * plane.dx});
+        auto right =
+            project({plane.x + 30.0f * plane.dy, plane.altitude, plane.y - 30.0f * plane.dx});
         // The nose: 40 units ahead of the centre.
-        auto nose = project({plane.x + 40.0f * plane.dx, plane.altitude, plane.y + 40.0f * plane.dy});
+        auto nose =
+            project({plane.x + 40.0f * plane.dx, plane.altitude, plane.y + 40.0f * plane.dy});
 
         float fade = 1.0f - std::hypot(plane.x, plane.y) / Radius;
         std::uint32_t dim = std::uint32_t(std::max(0.0f, 150.0f * fade));
         std::uint32_t green = 0xFF000000u + (dim << 8);
         std::uint32_t red = 0xFF000000u + (dim << 16);
-        std::uint32_t white = 0xFF000000u + std::min<std::uint32_t>(255u, std::uint32_t(std::max(0.0f, 300.0f * fade))) * 0x010101u;
+        std::uint32_t white =
+            0xFF000000u +
+            std::min<std::uint32_t>(255u, std::uint32_t(std::max(0.0f, 300.0f * fade))) * 0x010101u;
         lights.push_back({left.first, left.second, plane.phase < 0.2f ? white : red});
-        lights.push_back({right.first, right.second, plane.phase >= 0.2f && plane.phase < 0.4f ? white : green});
+        lights.push_back(
+            {right.first, right.second, plane.phase >= 0.2f && plane.phase < 0.4f ? white : green});
         if (plane.phase >= 0.4f && plane.phase < 0.6f)
             lights.push_back({nose.first, nose.second, white});
     }
@@ -142,8 +152,8 @@ void Planes::Render(Toolbox::Entities::Base::RenderContext* context)
     const float aspect = context->aspect != 0.0f ? context->aspect : 1.0f;
     SkyDrawing drawing(*context, *buffer, material);
     for (const Light& light : lights)
-        drawing.Quad(light.x - HalfSize / aspect, light.y - HalfSize, light.x + HalfSize / aspect, light.y + HalfSize,
-                     light.colour);
+        drawing.Quad(light.x - HalfSize / aspect, light.y - HalfSize, light.x + HalfSize / aspect,
+                     light.y + HalfSize, light.colour);
 }
 
 bool Planes::IsType(std::u16string_view typeName) const

@@ -40,7 +40,8 @@ public:
 
     Planes();
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // The common properties; "Planes": "chance", "material", "settle".
     void LoadXml(XmlNode* element, LoadingInterface* loading) override;
     void Update(FrameInfo* frameInfo) override;

@@ -2,8 +2,8 @@
 
 #include "core/debug/Exception.h"
 #include "core/resources/Resource.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
+#include "io/XmlNode.h"
 #include "toolbox/entities/base/Material.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/common/ScreenDrawing.h"
@@ -85,8 +85,9 @@ Toolbox::Entities::Base::Material* ProceduralEffect::UsableMaterial()
     if (material->HasFailed())
     {
         if (!materialFailureReported)
-            EffectSupport::Report(*this, u"the material cannot be used; the effect is not drawn. " +
-                                             Korvane::Debug::Exception::DescribeOrEmpty(material->GetError()));
+            EffectSupport::Report(
+                *this, u"the material cannot be used; the effect is not drawn. " +
+                           Korvane::Debug::Exception::DescribeOrEmpty(material->GetError()));
         materialFailureReported = true;
         return nullptr;
     }

@@ -35,7 +35,8 @@ public:
     };
 
     // Sets the states and transforms; `material` (may be null) is bound first.
-    SkyDrawing(Toolbox::Entities::Base::RenderContext& context, Toolbox::Graphical::StreamingVertexBuffer& buffer,
+    SkyDrawing(Toolbox::Entities::Base::RenderContext& context,
+               Toolbox::Graphical::StreamingVertexBuffer& buffer,
                Toolbox::Entities::Base::Material* material);
     // Flushes and restores.
     ~SkyDrawing();

@@ -2,9 +2,9 @@
 
 #include "core/strings/Numerals.h"
 #include "core/strings/String.h"
-#include "io/XmlNode.h"
 #include "game/entities/EffectSupport.h"
 #include "game/entities/SkyDrawing.h"
+#include "io/XmlNode.h"
 #include "toolbox/entities/base/EventTable.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/technical/EntityFactory.h"
@@ -52,7 +52,8 @@ Stars::Stars()
     area = {0.0f, 360.0f * Radians, 90.0f * Radians, 0.0f};
 }
 
-bool Stars::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values)
+bool Stars::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                        KeyValues* values)
 {
     static const Toolbox::Entities::Base::EventTable<Stars> table{};
     return table.Dispatch(*this, eventName, frameInfo, source, values) ||
@@ -66,7 +67,8 @@ void Stars::LoadXml(XmlNode* element, LoadingInterface* loading)
     ReadMaterialPath(own);
     // A negative count asks for no stars.
     count = std::int32_t(std::clamp<std::int64_t>(
-        Toolbox::Entities::Common::EntityValues::NumeralAttribute(own, u"count", 10, DefaultCount), 0, 1 << 20));
+        Toolbox::Entities::Common::EntityValues::NumeralAttribute(own, u"count", 10, DefaultCount),
+        0, 1 << 20));
     curve = FloatAttribute(own, u"curve", 1.0f);
     brightness = FloatAttribute(own, u"brightness", 1.0f);
     if (const std::u16string* text = own ? own->GetAttribute(u"area") : nullptr)
@@ -99,10 +101,11 @@ void Stars::PlaceStars()
     {
         if (tries >= limit)
         {
-            EffectSupport::Report(*this, u"the sky area keeps (almost) no direction; " +
-                                             Korvane::Strings::FromUtf8(std::to_string(stars.size())) + u" of " +
-                                             Korvane::Strings::FromUtf8(std::to_string(count)) +
-                                             u" stars were placed.");
+            EffectSupport::Report(*this,
+                                  u"the sky area keeps (almost) no direction; " +
+                                      Korvane::Strings::FromUtf8(std::to_string(stars.size())) +
+                                      u" of " + Korvane::Strings::FromUtf8(std::to_string(count)) +
+                                      u" stars were placed.");
             break;
         }
         ++tries;
@@ -114,15 +117,17 @@ void Stars::PlaceStars()
             continue;
         Star star;
         star.position = direction * Distance;
-        star.intensity = std::int32_t(EffectSupport::SignedPower(Random01(), curve) * brightness * 256.0f);
+        star.intensity =
+            std::int32_t(EffectSupport::SignedPower(Random01(), curve) * brightness * 256.0f);
         stars.push_back(star);
     }
 }
 
-std::optional<std::pair<float, float>> Stars::Project(const Star& star,
-                                                     const Toolbox::Entities::Base::RenderContext& context)
+std::optional<std::pair<float, float>>
+Stars::Project(const Star& star, const Toolbox::Entities::Base::RenderContext& context)
 {
-    EffectSupport::Vector4 p = EffectSupport::Transform(star.position + context.cameraPosition, 1.0f, context.viewProjection);
+    EffectSupport::Vector4 p = EffectSupport::Transform(star.position + context.cameraPosition,
+                                                        1.0f, context.viewProjection);
     if (!(p.z > 0.0f) || p.w == 0.0f)
         return std::nullopt;
     return std::pair<float, float>(p.x / p.w, p.y / p.w);
@@ -138,7 +143,8 @@ void Stars::Render(Toolbox::Entities::Base::RenderContext* context)
 {
     Toolbox::Graphical::StreamingVertexBuffer* buffer = DrawingBuffer();
     Toolbox::Entities::Base::Material* material = UsableMaterial();
-    if (!context || !buffer || stars.empty() || context->viewportWidth <= 0 || (GetMaterialPath() && !material))
+    if (!context || !buffer || stars.empty() || context->viewportWidth <= 0 ||
+        (GetMaterialPath() && !material))
         return;
     const float aspect = context->aspect != 0.0f ? context->aspect : 1.0f;
     const float half = 5.5f / float(context->viewportWidth);
@@ -154,7 +160,8 @@ void Stars::Render(Toolbox::Entities::Base::RenderContext* context)
             float jitterX = (Random01() - 0.5f) * 0.6f * half / aspect;
             float jitterY = (Random01() - 0.5f) * 0.6f * half;
             float cx = x + jitterX, cy = y + jitterY;
-            drawing.Quad(cx - half / aspect, cy - half, cx + half / aspect, cy + half, StarColour(star.intensity, pass));
+            drawing.Quad(cx - half / aspect, cy - half, cx + half / aspect, cy + half,
+                         StarColour(star.intensity, pass));
         }
     }
 }

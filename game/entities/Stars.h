@@ -45,7 +45,8 @@ public:
 
     Stars();
 
-    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source, KeyValues* values) override;
+    bool HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
+                     KeyValues* values) override;
     // Takes the vertex buffer and places the stars.
     void Initialise(LoadingInterface* loading) override;
     // The common properties; "Stars": "count", "curve", "brightness", "area", "material".
@@ -57,8 +58,8 @@ public:
     void PlaceStars();
     // Where a star appears for the context's camera (normalised device coordinates);
     // nothing when it is behind the camera (projected depth not positive).
-    static std::optional<std::pair<float, float>> Project(const Star& star,
-                                                          const Toolbox::Entities::Base::RenderContext& context);
+    static std::optional<std::pair<float, float>>
+    Project(const Star& star, const Toolbox::Entities::Base::RenderContext& context);
     // Whether the area keeps the unit direction `direction`.
     bool Keeps(const Vector3& direction) const;
     // The quads' colour of one star for the pass k (0 blue, 1 green, 2 red); the

@@ -3,13 +3,11 @@
 // entities' scene fixture, with the game's entity types linked in), and what the game's
 // entity tests share: elements built in code and standard error captured around a call.
 
-#include "tests/toolbox/common/CommonSceneSupport.h"
-
 #include "game/entities/GameEntities.h"
 #include "io/XmlNode.h"
+#include "tests/toolbox/common/CommonSceneSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -21,7 +19,8 @@ namespace Corvel::Worlds::Tests
 using Attributes = std::initializer_list<std::pair<std::u16string_view, std::u16string_view>>;
 
 // An "Entity" element with one child element `child` of these attributes.
-inline std::unique_ptr<Korvane::IO::XmlNode> EntityElement(std::u16string_view child, Attributes attributes)
+inline std::unique_ptr<Korvane::IO::XmlNode> EntityElement(std::u16string_view child,
+                                                           Attributes attributes)
 {
     auto entity = std::make_unique<Korvane::IO::XmlNode>(u"Entity");
     Korvane::IO::XmlNode* own = entity->AddChild(child);
@@ -37,7 +36,8 @@ template <typename Action> int ReportsDuring(const std::string& needle, Action a
     action();
     std::string written = ::testing::internal::GetCapturedStderr();
     int count = 0;
-    for (std::size_t at = written.find(needle); at != std::string::npos; at = written.find(needle, at + 1))
+    for (std::size_t at = written.find(needle); at != std::string::npos;
+         at = written.find(needle, at + 1))
         ++count;
     return count;
 }

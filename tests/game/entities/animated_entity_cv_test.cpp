@@ -5,9 +5,8 @@
 
 #include "game/entities/AnimatedEntityCV.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace Corvel::Worlds::Tests
 {
@@ -20,7 +19,8 @@ using Toolbox::Entities::Common::AnimationMixer;
 float Eased(float progress)
 {
     const float pi = 3.14159265358979f;
-    float e = (std::cos(pi * (progress + 0.05f * (1.0f - std::cos(2.0f * pi * progress)))) + 1.0f) / 2.0f;
+    float e =
+        (std::cos(pi * (progress + 0.05f * (1.0f - std::cos(2.0f * pi * progress)))) + 1.0f) / 2.0f;
     return 1.0f - e;
 }
 
@@ -101,7 +101,8 @@ TEST(AnimatedEntityCVTest, FadesFollowTheEasedCurve)
     AnimatedEntityCV::Track parent("parent");
     parent.SetWeight(0.5f);
     AnimationMixer::Track* child = parent.AppendChild(parent.CreateTrack("child"));
-    ASSERT_NE(dynamic_cast<AnimatedEntityCV::Track*>(child), nullptr) << "a game track makes game tracks";
+    ASSERT_NE(dynamic_cast<AnimatedEntityCV::Track*>(child), nullptr)
+        << "a game track makes game tracks";
     child->SetWeight(0.5f);
     parent.Advance(0.1f);
     child->Advance(0.1f);

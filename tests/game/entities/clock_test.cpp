@@ -3,9 +3,8 @@
 // hands and clocks without a speed standing still, steps of 0 or less and tiny steps
 // ending at once, and a tick entity that is not there.
 
-#include "tests/game/entities/GameSceneSupport.h"
-
 #include "game/entities/Clock.h"
+#include "tests/game/entities/GameSceneSupport.h"
 
 #include <cmath>
 #include <vector>
@@ -31,8 +30,10 @@ TEST_F(ClockTest, StepZeroMovesSmoothlyAndStepOneJumpsOnceASecondWithATick)
     auto* ticking = Named<Clock>(scene, u"ticking");
     auto* tick = Named<Probe>(scene, u"tick");
     ASSERT_TRUE(smooth && ticking && tick);
-    EXPECT_FLOAT_EQ(smooth->GetDisplayedTime(), 10.0f) << "taken by the scene: the time moved to its start";
-    EXPECT_FLOAT_EQ(smooth->GetHands()[0].angle, 10.0f / 60.0f) << "the hands start where the time is";
+    EXPECT_FLOAT_EQ(smooth->GetDisplayedTime(), 10.0f)
+        << "taken by the scene: the time moved to its start";
+    EXPECT_FLOAT_EQ(smooth->GetHands()[0].angle, 10.0f / 60.0f)
+        << "the hands start where the time is";
 
     std::vector<float> shown;
     float previousAngle = smooth->GetHands()[0].angle;
@@ -115,7 +116,8 @@ TEST_F(ClockTest, StepsOfZeroOrLessRunSmoothlyAndTinyStepsEndAtOnce)
     auto* negative = Named<Clock>(scene, u"negative");
     auto* tiny = Named<Clock>(scene, u"tiny");
     EXPECT_FLOAT_EQ(negative->GetDisplayedTime(), 5.0f);
-    EXPECT_NEAR(tiny->GetDisplayedTime(), 1000.0f, 1e-3f) << "a thousand million steps moved at once";
+    EXPECT_NEAR(tiny->GetDisplayedTime(), 1000.0f, 1e-3f)
+        << "a thousand million steps moved at once";
     EXPECT_LE(tiny->GetPendingTime(), 0.001f);
     RunFrame(scene, 0.25f);
     EXPECT_FLOAT_EQ(negative->GetDisplayedTime(), 5.5f);
@@ -126,10 +128,12 @@ TEST_F(ClockTest, StepsOfZeroOrLessRunSmoothlyAndTinyStepsEndAtOnce)
 TEST_F(ClockTest, ATickEntityThatIsNotThereIsReportedOnceAndNothingIsSent)
 {
     Toolbox::Entities::Base::Scene* scene = nullptr;
-    int reports = ReportsDuring("\u00ABnowhere\u00BB", [&] {
-        scene = LoadEntities("silent", R"(
+    int reports = ReportsDuring("\u00ABnowhere\u00BB",
+                                [&]
+                                {
+                                    scene = LoadEntities("silent", R"(
             <Entity type="Clock" id="clock"><Clock speed="1" step="1" soundEntity="nowhere"/></Entity>)");
-    });
+                                });
     EXPECT_EQ(reports, 1);
     for (int frame = 0; frame < 25; ++frame)
         RunFrame(scene, 0.1f);

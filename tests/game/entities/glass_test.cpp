@@ -2,12 +2,11 @@
 // (from inside: back faces; from outside: front faces), read back from the picture;
 // hiding and showing contents by id, and an id that names none reported once.
 
-#include "tests/game/entities/GameSceneSupport.h"
-#include "tests/toolbox/resources/ResourceTestSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "game/entities/Glass.h"
 #include "platform/gpu/Device.h"
+#include "tests/game/entities/GameSceneSupport.h"
+#include "tests/toolbox/resources/ResourceTestSupport.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 #include "toolbox/models/GeoModel.h"
@@ -38,8 +37,10 @@ protected:
         quad.SetVertexFormat(&Models::GeoModel::PositionTexture(), 20, 4);
         const std::uint16_t frontIndices[] = {0, 1, 2, 0, 2, 3};
         const std::uint16_t backIndices[] = {0, 2, 1, 0, 3, 2};
-        std::memcpy(quad.GetIndices().data(), front ? frontIndices : backIndices, sizeof(frontIndices));
-        const float vertices[] = {-1, -1, 0.5f, 0, 1, -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1};
+        std::memcpy(quad.GetIndices().data(), front ? frontIndices : backIndices,
+                    sizeof(frontIndices));
+        const float vertices[] = {-1, -1, 0.5f, 0, 1, -1, 1,  0.5f, 0, 0,
+                                  1,  1,  0.5f, 1, 0, 1,  -1, 0.5f, 1, 1};
         std::memcpy(quad.GetVertices().data(), vertices, sizeof(vertices));
         quad.SetMaterial(0, 0, u"wine");
         quad.Save(*files, path);
@@ -62,7 +63,8 @@ protected:
         {
             Graphical::DeviceUse use(*manager);
             std::lock_guard<GPU::DeviceMutex> hold(device->Mutex());
-            manager->Clear(Graphical::ClearFlags::Target | Graphical::ClearFlags::Depth, Background, 1.0f);
+            manager->Clear(Graphical::ClearFlags::Target | Graphical::ClearFlags::Depth, Background,
+                           1.0f);
             EXPECT_EQ(device->BeginScene(), GPU::Result::Ok);
             device->SetTransform(GPU::TransformType::World, GPU::Matrix::Identity());
             device->SetTransform(GPU::TransformType::View, GPU::Matrix::Identity());
@@ -94,7 +96,8 @@ TEST_F(GlassTest, ContentsAreDrawnOnlyInThePassesOfTheirSide)
                              Case{u"sideways", u"models/back.nfobj", false, true},
                              Case{nullptr, u"models/front.nfobj", true, false}})
     {
-        std::string label = Strings::ToUtf8(test.side ? test.side : u"(none)") + " " + Strings::ToUtf8(test.model);
+        std::string label =
+            Strings::ToUtf8(test.side ? test.side : u"(none)") + " " + Strings::ToUtf8(test.model);
         auto element = std::make_unique<IO::XmlNode>(u"Entity");
         IO::XmlNode* inside = element->AddChild(u"InsideModel");
         inside->SetAttribute(u"model", test.model);
@@ -103,11 +106,14 @@ TEST_F(GlassTest, ContentsAreDrawnOnlyInThePassesOfTheirSide)
             inside->SetAttribute(u"side", test.side);
         if (test.hidden)
             inside->SetAttribute(u"hidden", u"true");
-        Toolbox::Entities::Interfaces::LoadingInterface loading(nullptr, nullptr, resources.get(), false);
+        Toolbox::Entities::Interfaces::LoadingInterface loading(nullptr, nullptr, resources.get(),
+                                                                false);
         Glass glass;
         glass.LoadXml(element.get(), &loading);
         glass.LoadResources(&loading);
-        ASSERT_TRUE(Frames([&] { return glass.AreResourcesLoaded() || glass.HaveResourcesFailed(); })) << label;
+        ASSERT_TRUE(
+            Frames([&] { return glass.AreResourcesLoaded() || glass.HaveResourcesFailed(); }))
+            << label;
         ASSERT_FALSE(glass.HaveResourcesFailed()) << label;
         EXPECT_EQ(Draw(glass) != (Background & 0x00FFFFFFu), test.drawn) << label;
         glass.UnloadResources(&loading);
@@ -126,20 +132,23 @@ TEST_F(GlassTest, ContentsAreHiddenAndShownByIdAndAnUnknownIdIsReportedOnce)
             inside->SetAttribute(u"hidden", u"true");
     }
     element->AddChild(u"InsideModel")->SetAttribute(u"id", u"no model: skipped");
-    Toolbox::Entities::Interfaces::LoadingInterface loading(nullptr, nullptr, resources.get(), false);
+    Toolbox::Entities::Interfaces::LoadingInterface loading(nullptr, nullptr, resources.get(),
+                                                            false);
     Glass glass;
     glass.LoadXml(element.get(), &loading);
     ASSERT_EQ(glass.GetInsideModels().size(), 2u);
     glass.LoadResources(&loading);
     ASSERT_TRUE(Frames([&] { return glass.AreResourcesLoaded(); }));
 
-    auto send = [&](const char* event, const char16_t* values) {
+    auto send = [&](const char* event, const char16_t* values)
+    {
         std::unique_ptr<Collections::KeyValues> parsed(
             values ? Collections::KeyValues::ParseText(values, true) : nullptr);
         EXPECT_TRUE(glass.HandleEvent(event, nullptr, nullptr, parsed.get()));
     };
     auto hidden = [&] {
-        return std::vector<bool>{glass.GetInsideModels()[0].hidden, glass.GetInsideModels()[1].hidden};
+        return std::vector<bool>{glass.GetInsideModels()[0].hidden,
+                                 glass.GetInsideModels()[1].hidden};
     };
     EXPECT_EQ(hidden(), (std::vector<bool>{true, false}));
     send("HideModel", u"ID: half");
@@ -151,10 +160,12 @@ TEST_F(GlassTest, ContentsAreHiddenAndShownByIdAndAnUnknownIdIsReportedOnce)
     send("HideModel", nullptr);
     send("HideModel", u"Other: full");
     EXPECT_EQ(hidden(), (std::vector<bool>{false, true})) << "without an ID nothing happens";
-    int reports = Corvel::Worlds::Tests::ReportsDuring("\u00ABempty\u00BB", [&] {
-        send("HideModel", u"ID: empty");
-        send("UnhideModel", u"ID: empty");
-    });
+    int reports = Corvel::Worlds::Tests::ReportsDuring("\u00ABempty\u00BB",
+                                                       [&]
+                                                       {
+                                                           send("HideModel", u"ID: empty");
+                                                           send("UnhideModel", u"ID: empty");
+                                                       });
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(hidden(), (std::vector<bool>{false, true}));
     glass.UnloadResources(&loading);

@@ -3,9 +3,8 @@
 // directions for every sound, the fade to 0 after "StopGenerating", and an object that
 // is not in the scene reported once and left out.
 
-#include "tests/game/entities/GameSceneSupport.h"
-
 #include "game/entities/MovementSound.h"
+#include "tests/game/entities/GameSceneSupport.h"
 #include "toolbox/entities/common/SoundEntity.h"
 
 #include <cmath>
@@ -30,8 +29,10 @@ class MovementSoundTest : public GameScene
 TEST_F(MovementSoundTest, VolumesFollowTheTurningAndFadeOutAfterStopGenerating)
 {
     Toolbox::Entities::Base::Scene* scene = nullptr;
-    int reports = ReportsDuring("\u00ABmissing\u00BB", [&] {
-        scene = LoadEntities("movement", R"(
+    int reports = ReportsDuring("\u00ABmissing\u00BB",
+                                [&]
+                                {
+                                    scene = LoadEntities("movement", R"(
             <Entity type="TestProbe" id="door"/>
             <Entity type="MovementSound" id="creaks"><MovementSound startGenerating="true">
               <Sound parent="door"><File path="creak.wav" id="creak"/>
@@ -39,7 +40,7 @@ TEST_F(MovementSoundTest, VolumesFollowTheTurningAndFadeOutAfterStopGenerating)
               <Sound><Response object="missing" gain="1" max="5" power="1"/>
                 <Response object="door$hinge" gain="2" max="5" power="1"/></Sound>
             </MovementSound></Entity>)");
-    });
+                                });
     EXPECT_EQ(reports, 1);
     auto* creaks = Named<MovementSound>(scene, u"creaks");
     auto& sounds = creaks->GetSounds();

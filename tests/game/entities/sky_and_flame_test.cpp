@@ -4,14 +4,13 @@
 // takes and which stars are behind the camera; aircraft appearing, leaving and blinking;
 // the logo's square; and every game entity type made by its factory name.
 
-#include "tests/game/entities/GameSceneSupport.h"
-
 #include "core/collections/KeyValues.h"
 #include "game/entities/CandleFlame.h"
 #include "game/entities/CigaretteSmoke.h"
 #include "game/entities/NightfoldLogo.h"
 #include "game/entities/Planes.h"
 #include "game/entities/Stars.h"
+#include "tests/game/entities/GameSceneSupport.h"
 #include "toolbox/entities/base/RenderContext.h"
 #include "toolbox/entities/base/technical/EntityFactoryRegistry.h"
 
@@ -31,7 +30,8 @@ using Toolbox::Entities::Base::RenderContext;
 using Toolbox::Entities::Base::Vector3;
 namespace Matrices = Toolbox::Entities::Base::Matrices;
 
-template <typename Entity> std::unique_ptr<Entity> Loaded(std::u16string_view element, Attributes attributes)
+template <typename Entity>
+std::unique_ptr<Entity> Loaded(std::u16string_view element, Attributes attributes)
 {
     auto entity = std::make_unique<Entity>();
     auto xml = EntityElement(element, attributes);
@@ -41,7 +41,8 @@ template <typename Entity> std::unique_ptr<Entity> Loaded(std::u16string_view el
 
 std::unique_ptr<Korvane::Collections::KeyValues> Values(const char16_t* text)
 {
-    return std::unique_ptr<Korvane::Collections::KeyValues>(Korvane::Collections::KeyValues::ParseText(text, true));
+    return std::unique_ptr<Korvane::Collections::KeyValues>(
+        Korvane::Collections::KeyValues::ParseText(text, true));
 }
 
 // A camera at `eye` looking at `target`, 1 radian across, square.
@@ -49,7 +50,8 @@ RenderContext Camera(const Vector3& eye, const Vector3& target, const Vector3& u
 {
     RenderContext context;
     context.cameraPosition = eye;
-    context.viewProjection = Matrices::LookAt(eye, target, up) * Matrices::Perspective(1.0f, 1.0f, 0.1f, 1000.0f);
+    context.viewProjection =
+        Matrices::LookAt(eye, target, up) * Matrices::Perspective(1.0f, 1.0f, 0.1f, 1000.0f);
     context.viewportWidth = 400;
     context.viewportHeight = 400;
     return context;
@@ -105,9 +107,12 @@ void ExpectTidy(const CigaretteSmoke& smoke, int frame)
 {
     const auto& particles = smoke.GetParticles();
     if (!particles.empty())
+    {
         EXPECT_FALSE(particles.back().broken) << "frame " << frame;
+    }
     for (std::size_t index = 2; index < particles.size(); ++index)
-        EXPECT_FALSE(particles[index].broken && particles[index - 1].broken && particles[index - 2].broken)
+        EXPECT_FALSE(particles[index].broken && particles[index - 1].broken &&
+                     particles[index - 2].broken)
             << "frame " << frame;
 }
 
@@ -127,7 +132,8 @@ TEST(CigaretteSmokeTest, StopsEmittingAtOnceAndItsRibbonsGoAsTheyBreak)
     EXPECT_EQ(ids.size(), 20u) << "20 particles a second";
     EXPECT_EQ(smoke->GetParticles().front().id, 19) << "newest first";
     std::size_t pairs = smoke->GetParticles().size() - 1;
-    EXPECT_EQ(smoke->BuildRibbon(emitter).size(), 3 + 6 * pairs) << "the emitter's triangle and two per pair";
+    EXPECT_EQ(smoke->BuildRibbon(emitter).size(), 3 + 6 * pairs)
+        << "the emitter's triangle and two per pair";
 
     auto off = Values(u"Activate: 0");
     EXPECT_TRUE(smoke->HandleEvent("Activate", nullptr, nullptr, off.get()));
@@ -165,9 +171,9 @@ TEST(CigaretteSmokeTest, ParticleColoursKeepTheirAlphaWithinItsChannel)
         float thickness;
         std::uint32_t colour;
     };
-    for (const Case& test : {Case{0.1f, 0x00B2BFCCu}, Case{0.6f, 0x7FB2BFCCu}, Case{1.1f, 0xFFB2BFCCu},
-                             Case{2.0f, 0xFFB2BFCCu} /* not wrapped round to a faint one */,
-                             Case{-0.4f, 0x00B2BFCCu}})
+    for (const Case& test :
+         {Case{0.1f, 0x00B2BFCCu}, Case{0.6f, 0x7FB2BFCCu}, Case{1.1f, 0xFFB2BFCCu},
+          Case{2.0f, 0xFFB2BFCCu} /* not wrapped round to a faint one */, Case{-0.4f, 0x00B2BFCCu}})
     {
         CigaretteSmoke::Particle particle;
         particle.thickness = test.thickness;
@@ -185,7 +191,8 @@ TEST(StarsTest, PlacesStarsOnlyInItsAreaAndGivesUpOnAnAreaWithoutRoom)
     EXPECT_EQ(negative->GetCount(), 0);
     EXPECT_EQ(Loaded<Stars>(u"Stars", {})->GetCount(), 100) << "the default count";
 
-    auto everywhere = Loaded<Stars>(u"Stars", {{u"count", u"500"}, {u"area", u"0 360 90 0"}, {u"brightness", u"0.5"}});
+    auto everywhere = Loaded<Stars>(
+        u"Stars", {{u"count", u"500"}, {u"area", u"0 360 90 0"}, {u"brightness", u"0.5"}});
     everywhere->PlaceStars();
     ASSERT_EQ(everywhere->GetStars().size(), 500u);
     EXPECT_EQ(everywhere->GetTries(), 500) << "every direction drawn is kept";
@@ -204,8 +211,9 @@ TEST(StarsTest, PlacesStarsOnlyInItsAreaAndGivesUpOnAnAreaWithoutRoom)
         Vector3 direction;
         bool kept;
     };
-    for (const Case& test : {Case{{0, 0.3f, 1}, true}, Case{{0.8f, 0.3f, 1}, true}, Case{{1, 0.3f, 0.2f}, false},
-                             Case{{0, 0.3f, -1}, false}, Case{{0, 0.02f, 1}, false}, Case{{0, 10, 1}, false}})
+    for (const Case& test :
+         {Case{{0, 0.3f, 1}, true}, Case{{0.8f, 0.3f, 1}, true}, Case{{1, 0.3f, 0.2f}, false},
+          Case{{0, 0.3f, -1}, false}, Case{{0, 0.02f, 1}, false}, Case{{0, 10, 1}, false}})
         EXPECT_EQ(window->Keeps(test.direction.Normalised()), test.kept)
             << test.direction.x << " " << test.direction.y << " " << test.direction.z;
 
@@ -269,8 +277,8 @@ TEST(PlanesTest, LightsBlinkInTurnAndFadeTowardsTheEdge)
         std::vector<std::uint32_t> colours; // left, right, nose
     };
     const std::uint32_t red = 0xFF960000u, green = 0xFF009600u, white = 0xFFFFFFFFu;
-    for (const Case& test : {Case{0.1f, {white, green}}, Case{0.3f, {red, white}}, Case{0.5f, {red, green, white}},
-                             Case{0.7f, {red, green}}})
+    for (const Case& test : {Case{0.1f, {white, green}}, Case{0.3f, {red, white}},
+                             Case{0.5f, {red, green, white}}, Case{0.7f, {red, green}}})
     {
         planes.GetPlanes() = {Planes::Plane{0, 0, 1, 0, 20000, test.phase}};
         std::vector<Planes::Light> lights = planes.PlaceLights(context.viewProjection);
@@ -283,7 +291,8 @@ TEST(PlanesTest, LightsBlinkInTurnAndFadeTowardsTheEdge)
         if (lights.size() == 3)
         {
             EXPECT_GT(std::fabs(lights[2].x) + std::fabs(lights[2].y), 0.0f);
-            EXPECT_LT(std::fabs(lights[2].x), 0.01f) << "the nose is by the plane, not at the horizon";
+            EXPECT_LT(std::fabs(lights[2].x), 0.01f)
+                << "the nose is by the plane, not at the horizon";
             EXPECT_LT(std::fabs(lights[2].y), 0.01f);
         }
     }
@@ -300,7 +309,8 @@ TEST(PlanesTest, LightsBlinkInTurnAndFadeTowardsTheEdge)
 
 TEST(NightfoldLogoTest, ASquareOfTheSmallerSideCentredInTheViewport)
 {
-    auto logo = Loaded<Nightfold::Entities::NightfoldLogo>(u"Nightfold", {{u"material", u"logo"}, {u"size", u"0.5"}});
+    auto logo = Loaded<Nightfold::Entities::NightfoldLogo>(
+        u"Nightfold", {{u"material", u"logo"}, {u"size", u"0.5"}});
     EXPECT_FLOAT_EQ(logo->GetSize(), 0.5f);
     Nightfold::Entities::NightfoldLogo::Square square = logo->Place(400, 500);
     EXPECT_FLOAT_EQ(square.x0, 100);
@@ -320,9 +330,11 @@ TEST(GameEntityTypesTest, EachIsMadeByItsNameAndAnswersForItsBases)
     for (const Case& test :
          {Case{u"AnimatedEntityCV", {u"AnimatedEntity"}}, Case{u"Clock", {u"StaticModel"}},
           Case{u"Glass", {u"StaticModel"}}, Case{u"MovementSound", {}}, Case{u"Nightfold", {}},
-          Case{u"CandleFlame", {}}, Case{u"CigaretteSmoke", {}}, Case{u"Stars", {}}, Case{u"Planes", {}}})
+          Case{u"CandleFlame", {}}, Case{u"CigaretteSmoke", {}}, Case{u"Stars", {}},
+          Case{u"Planes", {}}})
     {
-        std::unique_ptr<IEntity> entity(Toolbox::Entities::Base::Technical::EntityFactoryRegistry::Create(test.name));
+        std::unique_ptr<IEntity> entity(
+            Toolbox::Entities::Base::Technical::EntityFactoryRegistry::Create(test.name));
         ASSERT_NE(entity, nullptr);
         EXPECT_TRUE(entity->IsType(test.name));
         EXPECT_TRUE(entity->IsType(u"IEntity"));
