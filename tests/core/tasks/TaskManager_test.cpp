@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -460,6 +461,8 @@ TEST(TaskManagerErrors, WrapsWhatATaskThrows)
         {"narrow text", [] { throw "bad"; }, u"- <Exception>:\n  String thrown during task:\n«\nbad\n»"},
         {"engine string", [] { throw Korvane::Strings::NString("bad"); },
          u"- <Exception>:\n  String thrown during task:\n«\nbad\n»"},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         u"- <Exception>:\n  Out of memory during task."},
         {"anything else", [] { throw 42; }, u"- <Exception>:\n  Unknown error during task."},
     };
     for (const Case& test : cases)

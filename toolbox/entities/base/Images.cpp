@@ -187,9 +187,10 @@ std::unique_ptr<Bitmap> Images::Decode(Korvane::IO::IFile& file,
     if (!decoding.image)
         throw new FileException(file,
                                 u"Cannot decode image \u00AB" + file.GetPath() + u"\u00BB: " +
+                                    // The library's last word is its reason.
                                     (warnings.empty()
                                          ? std::u16string(u"the image library cannot read it")
-                                         : Korvane::Strings::FromUtf8(warnings.front())),
+                                         : Korvane::Strings::FromUtf8(warnings.back())),
                                 __FILE__, __LINE__);
 
     if (FreeImage_GetPalette(decoding.image))
