@@ -289,10 +289,19 @@ struct WorldFrames
     }
 };
 
+std::filesystem::path framesFolder;
+
 WorldFrames& SharedFrames()
 {
     // Kept to the end of the process: the task manager's workers outlive the benchmarks.
-    static WorldFrames* frames = new WorldFrames();
+    // Only its scratch folder is removed at exit.
+    static WorldFrames* frames = []
+    {
+        auto* made = new WorldFrames();
+        framesFolder = made->folder.path;
+        std::atexit([] { std::filesystem::remove_all(framesFolder); });
+        return made;
+    }();
     return *frames;
 }
 
