@@ -1,4 +1,4 @@
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 
 #include "core/collections/Bitmap.h"
 #include "core/strings/String.h"
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace Toolbox::Entities::Base
+namespace Korvane::Images
 {
 
 using Korvane::Collections::Bitmap;
@@ -169,4 +169,4 @@ std::unique_ptr<Bitmap> Images::Load(Korvane::IO::IFile& file)
     return bitmap;
 }
 
-} // namespace Toolbox::Entities::Base
+} // namespace Korvane::Images

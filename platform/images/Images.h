@@ -16,7 +16,7 @@ namespace Korvane::IO
 class IFile;
 }
 
-namespace Toolbox::Entities::Base
+namespace Korvane::Images
 {
 
 class Images
@@ -26,4 +26,4 @@ public:
     static std::unique_ptr<Korvane::Collections::Bitmap> Load(Korvane::IO::IFile& file);
 };
 
-} // namespace Toolbox::Entities::Base
+} // namespace Korvane::Images
