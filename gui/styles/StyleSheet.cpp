@@ -7,6 +7,7 @@
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -429,10 +430,28 @@ void StyleSheet::LoadText(std::u16string_view text)
     std::vector<Rule> newRules;
     std::vector<std::u16string> newPaths;
     Parser(text).Run(newRules, newPaths);
+    auto remember = [](std::vector<std::u16string>& list, const std::u16string& word) {
+        if (std::find(list.begin(), list.end(), word) == list.end())
+            list.push_back(word);
+    };
+    for (const Rule& rule : newRules)
+        for (const Selector& selector : rule.selectors)
+            for (std::size_t index = 0; index + 1 < selector.compounds.size(); ++index)
+            {
+                for (const std::u16string& adjective : selector.compounds[index].adjectives)
+                    remember(ancestorAdjectives, adjective);
+                for (const std::u16string& word : selector.compounds[index].classes)
+                    remember(ancestorClasses, word);
+            }
     for (Rule& rule : newRules)
         rules.push_back(std::move(rule));
     for (std::u16string& path : newPaths)
         contentPaths.push_back(std::move(path));
+}
+
+bool StyleSheet::AdjectiveReachesDescendants(std::u16string_view adjective) const
+{
+    return std::find(ancestorAdjectives.begin(), ancestorAdjectives.end(), adjective) != ancestorAdjectives.end();
 }
 
 bool StyleSheet::Matches(const Compound& compound, const Surfaces::Surface& surface)

@@ -111,12 +111,20 @@ public:
     static bool Matches(const Selector& selector, const Surfaces::Surface& surface);
     static bool Matches(const Compound& compound, const Surfaces::Surface& surface);
 
+    // Whether a change of this adjective (or of any class) on a surface can change the
+    // rules of its descendants: true when a selector names it in a compound other than its
+    // last one (the ancestors' part).
+    bool AdjectiveReachesDescendants(std::u16string_view adjective) const;
+    bool ClassesReachDescendants() const { return !ancestorClasses.empty(); }
+
     const std::vector<Rule>& GetRules() const { return rules; }
     const std::vector<std::u16string>& GetContentPaths() const { return contentPaths; }
 
 private:
     std::vector<Rule> rules;
     std::vector<std::u16string> contentPaths;
+    std::vector<std::u16string> ancestorAdjectives;
+    std::vector<std::u16string> ancestorClasses;
 };
 
 } // namespace Skein::Styles

@@ -122,7 +122,8 @@ void Surface::SetClass(std::u16string_view newClass)
     if (className == newClass)
         return;
     className = newClass;
-    Restyle();
+    if (desktop)
+        RestyleSelf(desktop->GetStyle().ClassesReachDescendants());
     Invalidate();
 }
 
@@ -140,7 +141,8 @@ void Surface::AddAdjective(std::u16string_view word)
         return;
     adjectives.append(word);
     adjectives.push_back(u',');
-    Restyle();
+    if (desktop)
+        RestyleSelf(desktop->GetStyle().AdjectiveReachesDescendants(word));
     Invalidate();
 }
 
@@ -150,7 +152,8 @@ void Surface::RemoveAdjective(std::u16string_view word)
     if (at == std::u16string::npos)
         return;
     adjectives.erase(at, word.size() + 1);
-    Restyle();
+    if (desktop)
+        RestyleSelf(desktop->GetStyle().AdjectiveReachesDescendants(word));
     Invalidate();
 }
 
@@ -509,6 +512,18 @@ void Surface::Restyle()
         for (auto child = surface->children.rbegin(); child != surface->children.rend(); ++child)
             pending.push_back(*child);
     }
+}
+
+void Surface::RestyleSelf(bool descendants)
+{
+    if (!desktop)
+        return;
+    if (descendants || PassesRulesOn())
+    {
+        Restyle();
+        return;
+    }
+    desktop->GetStyle().Apply(*this);
 }
 
 void Surface::HandleInput(InputState& input)

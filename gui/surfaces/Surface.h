@@ -169,9 +169,12 @@ public:
     // One option element of a layout ("Alignment", "Input" here).
     virtual void LoadOption(const Korvane::IO::XmlNode& option);
     virtual bool PassesRulesOn() const { return false; }
-    // Collects the desktop's style rules for this surface and applies them, then restyles
-    // the children (rules may name ancestors).
+    // Collects the desktop's style rules for this surface and its subtree and applies
+    // them (rules may name ancestors).
     virtual void Restyle();
+    // The surface alone, and its descendants only when `descendants` is set or the
+    // surface passes its rules on.
+    void RestyleSelf(bool descendants);
     // Hands the direct declarations of a style to the background and border.
     void SetMethodProperty(std::u16string_view propertyName, std::u16string_view value,
                            const Korvane::Collections::KeyValues* transition);

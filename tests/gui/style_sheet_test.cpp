@@ -131,6 +131,17 @@ TEST_F(StyleSheetTest, RulesFollowAdjectiveAndClassChanges)
     EXPECT_EQ(button->GetBackground(), nullptr);
 }
 
+TEST_F(StyleSheetTest, AnAncestorsAdjectiveChangeRestylesTheSurfacesItsRulesReach)
+{
+    Style(R"(.Button { opacity: 1; }
+.Window:Dragged .Button { opacity: 0.2; })");
+    EXPECT_EQ(button->GetOpacity(), 255);
+    window->AddAdjective(u"Dragged");
+    EXPECT_EQ(button->GetOpacity(), 51);
+    window->RemoveAdjective(u"Dragged");
+    EXPECT_EQ(button->GetOpacity(), 255);
+}
+
 TEST_F(StyleSheetTest, DeclarationsPassThroughPartsThatHandThemOnButNeverReachBaseProperties)
 {
     Style(R"(
