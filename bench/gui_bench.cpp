@@ -11,7 +11,6 @@
 #include "gui/surfaces/Surface.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -40,7 +39,8 @@ struct Scene
 )");
         for (int window = 0; window < 20; ++window)
         {
-            auto* frame = Surface::Create<Surface>(desktop.get(), u"", window % 4 == 0 ? u"Window Faded" : u"Window");
+            auto* frame = Surface::Create<Surface>(desktop.get(), u"",
+                                                   window % 4 == 0 ? u"Window Faded" : u"Window");
             frame->SetPixelPlace((window % 5) * 250 + 10, (window / 5) * 175 + 10, 240, 165);
             for (int item = 0; item < 9; ++item)
             {
@@ -74,11 +74,13 @@ double CopyReference(const Scene& scene)
 {
     const auto& picture = scene.desktop->GetPicture();
     std::vector<std::uint8_t> copy(picture.SizeInBytes());
-    return Time(50, [&] {
-        std::memcpy(copy.data(), picture.Data(), copy.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    });
+    return Time(50,
+                [&]
+                {
+                    std::memcpy(copy.data(), picture.Data(), copy.size());
+                    benchmark::DoNotOptimize(copy.data());
+                    benchmark::ClobberMemory();
+                });
 }
 
 void FullRedraw(benchmark::State& state)
@@ -88,8 +90,8 @@ void FullRedraw(benchmark::State& state)
     auto start = Clock::now();
     for (auto _ : state)
         scene.FullRedraw();
-    double milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
+    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+                          double(state.iterations());
     state.counters["ms"] = milliseconds;
     state.counters["ratio"] = milliseconds / reference;
 }
@@ -109,8 +111,8 @@ void OneLabelChange(benchmark::State& state)
             scene.label->RemoveAdjective(u"Selected");
         scene.desktop->Draw();
     }
-    double milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
+    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+                          double(state.iterations());
     state.counters["ms"] = milliseconds;
     state.counters["ratio"] = milliseconds / reference;
 }
@@ -126,8 +128,8 @@ void StillFrame(benchmark::State& state)
         scene.desktop->FrameUpdate(16);
         scene.desktop->Draw();
     }
-    double milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
+    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+                          double(state.iterations());
     auto rows = scene.desktop->TakeDrawnRows();
     state.counters["rows"] = double(rows.second - rows.first);
     state.counters["ratio"] = milliseconds / reference;

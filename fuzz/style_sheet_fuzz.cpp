@@ -19,8 +19,10 @@ void ReadAndApply(const std::vector<std::uint8_t>& bytes)
 {
     Skein::Surfaces::Desktop desktop(nullptr, nullptr);
     desktop.SetSize(64, 48);
-    auto* window = Skein::Surfaces::Surface::Create<Skein::Surfaces::Surface>(&desktop, u"win", u"Window Main");
-    auto* button = Skein::Surfaces::Surface::Create<Skein::Surfaces::Active>(window, u"ok", u"Button CloseButton");
+    auto* window = Skein::Surfaces::Surface::Create<Skein::Surfaces::Surface>(&desktop, u"win",
+                                                                              u"Window Main");
+    auto* button = Skein::Surfaces::Surface::Create<Skein::Surfaces::Active>(window, u"ok",
+                                                                             u"Button CloseButton");
     button->AddAdjective(u"Hover");
     try
     {

@@ -55,7 +55,8 @@ Colour ParseColour(std::u16string_view text)
     std::size_t cross = text.find(u'x', 1);
     if (cross != std::u16string_view::npos)
     {
-        std::vector<int> alpha = Digits(text.substr(cross >= 2 ? cross - 2 : 0, cross >= 2 ? 2 : cross), 2);
+        std::vector<int> alpha =
+            Digits(text.substr(cross >= 2 ? cross - 2 : 0, cross >= 2 ? 2 : cross), 2);
         if (alpha.size() == 1)
             colour.blend = std::uint8_t(alpha[0] * 17);
         else if (alpha.size() == 2)

@@ -87,7 +87,8 @@ void DrawContext::EndLayer(std::uint8_t opacity)
         Rect inside = rect.Intersect(layer.area);
         for (std::int32_t y = inside.y; y < inside.Bottom(); ++y)
         {
-            const std::uint32_t* source = layer.picture->Row(y - layer.area.y) + (inside.x - layer.area.x);
+            const std::uint32_t* source =
+                layer.picture->Row(y - layer.area.y) + (inside.x - layer.area.x);
             std::uint32_t* row = PixelRow(y) + TargetX(inside.x);
             for (std::int32_t x = 0; x < inside.width; ++x)
                 BlendPixel(row[x], source[x], 0xFFFFFFFFu, opacity);
@@ -106,16 +107,19 @@ void DrawContext::FillPixel(std::uint32_t& target, std::uint32_t colour, std::ui
     }
     std::uint32_t below = target;
     std::uint32_t weight = (below >> 24) != 0 ? blend : 255;
-    std::uint32_t result = ((colour >> 24) * blend / 255 + (below >> 24) * (255 - blend) / 255) << 24;
+    std::uint32_t result = ((colour >> 24) * blend / 255 + (below >> 24) * (255 - blend) / 255)
+                           << 24;
     for (int shift = 0; shift < 24; shift += 8)
     {
-        std::uint32_t mixed = ((colour >> shift) & 0xFF) * weight / 255 + ((below >> shift) & 0xFF) * (255 - weight) / 255;
+        std::uint32_t mixed = ((colour >> shift) & 0xFF) * weight / 255 +
+                              ((below >> shift) & 0xFF) * (255 - weight) / 255;
         result |= mixed << shift;
     }
     target = result;
 }
 
-void DrawContext::BlendPixel(std::uint32_t& target, std::uint32_t source, std::uint32_t tint, std::uint32_t blend)
+void DrawContext::BlendPixel(std::uint32_t& target, std::uint32_t source, std::uint32_t tint,
+                             std::uint32_t blend)
 {
     std::uint32_t sourceTop = source >> 24;
     std::uint32_t weight = blend * sourceTop / 255;
@@ -181,15 +185,16 @@ void DrawContext::DrawImage(const Picture& image, const Rect& area, std::uint32_
             std::uint32_t* row = PixelRow(y) + TargetX(inside.x);
             for (std::int32_t x = 0; x < inside.width; ++x)
             {
-                std::int64_t sourceX = std::int64_t(inside.x + x - placed.x) * image.Width() / placed.width;
+                std::int64_t sourceX =
+                    std::int64_t(inside.x + x - placed.x) * image.Width() / placed.width;
                 BlendPixel(row[x], source[sourceX], tint, current.blend);
             }
         }
     }
 }
 
-void DrawContext::DrawCoverage(const std::uint8_t* buffer, std::int32_t width, std::int32_t rows, std::int32_t pitch,
-                               std::int32_t x, std::int32_t y)
+void DrawContext::DrawCoverage(const std::uint8_t* buffer, std::int32_t width, std::int32_t rows,
+                               std::int32_t pitch, std::int32_t x, std::int32_t y)
 {
     if (current.blend == 0 || !buffer || width <= 0 || rows <= 0)
         return;
@@ -199,22 +204,26 @@ void DrawContext::DrawCoverage(const std::uint8_t* buffer, std::int32_t width, s
         Rect inside = rect.Intersect(placed);
         for (std::int32_t row = inside.y; row < inside.Bottom(); ++row)
         {
-            const std::uint8_t* coverage = buffer + std::ptrdiff_t(row - placed.y) * pitch + (inside.x - placed.x);
+            const std::uint8_t* coverage =
+                buffer + std::ptrdiff_t(row - placed.y) * pitch + (inside.x - placed.x);
             std::uint32_t* pixels = PixelRow(row) + TargetX(inside.x);
             for (std::int32_t column = 0; column < inside.width; ++column)
-                FillPixel(pixels[column], current.value, std::uint32_t(current.blend) * coverage[column] / 256);
+                FillPixel(pixels[column], current.value,
+                          std::uint32_t(current.blend) * coverage[column] / 256);
         }
     }
 }
 
-float DrawContext::DrawText(Korvane::Text::SizedFont& font, std::u16string_view text, float x, float baseline)
+float DrawContext::DrawText(Korvane::Text::SizedFont& font, std::u16string_view text, float x,
+                            float baseline)
 {
     float pen = x;
     char32_t previous = 0;
     for (std::size_t at = 0; at < text.size(); ++at)
     {
         char32_t code = text[at];
-        if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000)
+        if (code >= 0xD800 && code < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] < 0xE000)
         {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
             ++at;
@@ -223,8 +232,9 @@ float DrawContext::DrawText(Korvane::Text::SizedFont& font, std::u16string_view 
             pen += font.GetKerning(previous, code).x;
         Korvane::Text::Glyph* glyph = font.GetGlyph(code, true);
         const Korvane::Text::GlyphBitmap& bitmap = glyph->Render();
-        DrawCoverage(bitmap.buffer, std::int32_t(bitmap.width), std::int32_t(bitmap.rows), bitmap.pitch,
-                     std::int32_t(std::lround(pen)) + bitmap.left, std::int32_t(std::lround(baseline)) - bitmap.top);
+        DrawCoverage(bitmap.buffer, std::int32_t(bitmap.width), std::int32_t(bitmap.rows),
+                     bitmap.pitch, std::int32_t(std::lround(pen)) + bitmap.left,
+                     std::int32_t(std::lround(baseline)) - bitmap.top);
         pen += glyph->GetAdvanceX();
         previous = code;
     }

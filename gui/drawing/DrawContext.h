@@ -76,16 +76,18 @@ public:
     void DrawImage(const Picture& image, const Rect& area, std::uint32_t tint = 0xFFFFFFFFu);
     // Draws an 8-bit coverage image with its top-left corner at (x, y) (relative to the
     // offset); `pitch` bytes between rows, negative for bottom-up images.
-    void DrawCoverage(const std::uint8_t* buffer, std::int32_t width, std::int32_t rows, std::int32_t pitch,
-                      std::int32_t x, std::int32_t y);
+    void DrawCoverage(const std::uint8_t* buffer, std::int32_t width, std::int32_t rows,
+                      std::int32_t pitch, std::int32_t x, std::int32_t y);
     // Draws UTF-16 text with its pen starting at (x, baseline) (relative to the offset)
     // in the current colour; returns the advance in pixels. Characters the font's chain
     // lacks come out as the font's replacement glyph.
-    float DrawText(Korvane::Text::SizedFont& font, std::u16string_view text, float x, float baseline);
+    float DrawText(Korvane::Text::SizedFont& font, std::u16string_view text, float x,
+                   float baseline);
 
     // The rules on single pixels, for tests and for drawing code of its own.
     static void FillPixel(std::uint32_t& target, std::uint32_t colour, std::uint32_t blend);
-    static void BlendPixel(std::uint32_t& target, std::uint32_t source, std::uint32_t tint, std::uint32_t blend);
+    static void BlendPixel(std::uint32_t& target, std::uint32_t source, std::uint32_t tint,
+                           std::uint32_t blend);
 
 private:
     struct Offset

@@ -25,14 +25,15 @@ struct Rect
     }
     bool Overlaps(const Rect& other) const
     {
-        return !Empty() && !other.Empty() && x < other.Right() && other.x < Right() && y < other.Bottom() &&
-               other.y < Bottom();
+        return !Empty() && !other.Empty() && x < other.Right() && other.x < Right() &&
+               y < other.Bottom() && other.y < Bottom();
     }
     // Empty (all zero) when the two do not meet.
     Rect Intersect(const Rect& other) const
     {
         std::int32_t left = std::max(x, other.x), top = std::max(y, other.y);
-        std::int32_t right = std::min(Right(), other.Right()), bottom = std::min(Bottom(), other.Bottom());
+        std::int32_t right = std::min(Right(), other.Right()),
+                     bottom = std::min(Bottom(), other.Bottom());
         if (right <= left || bottom <= top)
             return {};
         return {left, top, right - left, bottom - top};
@@ -45,7 +46,8 @@ struct Rect
         if (other.Empty())
             return *this;
         std::int32_t left = std::min(x, other.x), top = std::min(y, other.y);
-        return {left, top, std::max(Right(), other.Right()) - left, std::max(Bottom(), other.Bottom()) - top};
+        return {left, top, std::max(Right(), other.Right()) - left,
+                std::max(Bottom(), other.Bottom()) - top};
     }
     Rect Moved(std::int32_t dx, std::int32_t dy) const { return {x + dx, y + dy, width, height}; }
     friend bool operator==(const Rect&, const Rect&) = default;

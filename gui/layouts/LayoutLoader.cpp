@@ -23,12 +23,12 @@ struct Registry
 
     Registry()
     {
-        creators[u"Surface"] = [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className) {
-            return new Surfaces::Surface(parent, name, className);
-        };
-        creators[u"Active"] = [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className) {
-            return static_cast<Surfaces::Surface*>(new Surfaces::Active(parent, name, className));
-        };
+        creators[u"Surface"] =
+            [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className)
+        { return new Surfaces::Surface(parent, name, className); };
+        creators[u"Active"] =
+            [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className)
+        { return static_cast<Surfaces::Surface*>(new Surfaces::Active(parent, name, className)); };
     }
 };
 
@@ -54,12 +54,14 @@ bool LayoutLoader::IsTypeRegistered(std::u16string_view type)
     return registry.creators.find(type) != registry.creators.end();
 }
 
-Surfaces::Surface* LayoutLoader::Load(const Korvane::IO::XmlNode* element, Surfaces::Surface* parent)
+Surfaces::Surface* LayoutLoader::Load(const Korvane::IO::XmlNode* element,
+                                      Surfaces::Surface* parent)
 {
     return LoadAt(element, parent, 0);
 }
 
-Surfaces::Surface* LayoutLoader::LoadChildren(const Korvane::IO::XmlNode& node, Surfaces::Surface* parent)
+Surfaces::Surface* LayoutLoader::LoadChildren(const Korvane::IO::XmlNode& node,
+                                              Surfaces::Surface* parent)
 {
     Surfaces::Surface* first = nullptr;
     for (const Korvane::IO::XmlNode* child = node.GetFirstChild(); child; child = child->GetNext())
@@ -72,13 +74,14 @@ Surfaces::Surface* LayoutLoader::LoadChildren(const Korvane::IO::XmlNode& node, 
     return first;
 }
 
-Surfaces::Surface* LayoutLoader::LoadNamed(const Korvane::IO::XmlNode* root, std::u16string_view name,
-                                           Surfaces::Surface* parent)
+Surfaces::Surface* LayoutLoader::LoadNamed(const Korvane::IO::XmlNode* root,
+                                           std::u16string_view name, Surfaces::Surface* parent)
 {
     if (!root)
         throw new Exception(u"Invalid XML node.");
     const Korvane::IO::XmlNode* found = root->GetName() == name ? root : nullptr;
-    for (const Korvane::IO::XmlNode* child = root->GetFirstChild(); child && !found; child = child->GetNext())
+    for (const Korvane::IO::XmlNode* child = root->GetFirstChild(); child && !found;
+         child = child->GetNext())
         if (!child->GetTextView() && child->GetName() == name)
             found = child;
     if (!found)
@@ -86,7 +89,8 @@ Surfaces::Surface* LayoutLoader::LoadNamed(const Korvane::IO::XmlNode* root, std
     return LoadChildren(*found, parent);
 }
 
-Surfaces::Surface* LayoutLoader::LoadAt(const Korvane::IO::XmlNode* element, Surfaces::Surface* parent, int depth)
+Surfaces::Surface* LayoutLoader::LoadAt(const Korvane::IO::XmlNode* element,
+                                        Surfaces::Surface* parent, int depth)
 {
     if (!element)
         throw new Exception(u"Invalid XML node.");
@@ -106,13 +110,16 @@ Surfaces::Surface* LayoutLoader::LoadAt(const Korvane::IO::XmlNode* element, Sur
         throw new Exception(u"Surface type of '" + type + u"' is unknown.");
     const Korvane::IO::XmlString* id = element->GetAttributeView(u"ID");
     const Korvane::IO::XmlString* className = element->GetAttributeView(u"Class");
-    std::unique_ptr<Surfaces::Surface> made(creator(parent, id ? id->View() : std::u16string_view(),
-                                                    className ? className->View() : std::u16string_view()));
+    std::unique_ptr<Surfaces::Surface> made(
+        creator(parent, id ? id->View() : std::u16string_view(),
+                className ? className->View() : std::u16string_view()));
     made->Restyle();
-    for (const Korvane::IO::XmlNode* child = element->GetFirstChild(); child; child = child->GetNext())
+    for (const Korvane::IO::XmlNode* child = element->GetFirstChild(); child;
+         child = child->GetNext())
         if (!child->GetTextView() && child->GetName() != u"Surface")
             made->LoadOption(*child);
-    for (const Korvane::IO::XmlNode* child = element->GetFirstChild(); child; child = child->GetNext())
+    for (const Korvane::IO::XmlNode* child = element->GetFirstChild(); child;
+         child = child->GetNext())
         if (!child->GetTextView() && child->GetName() == u"Surface")
             LoadAt(child, made.get(), depth + 1);
     return made.release();

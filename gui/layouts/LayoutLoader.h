@@ -40,8 +40,8 @@ class LayoutLoader
 public:
     static constexpr int MaxDepth = 256;
     // Makes an unstyled surface of one type under `parent` with a name and class.
-    using Creator = std::function<Surfaces::Surface*(Surfaces::Surface* parent, std::u16string_view name,
-                                                     std::u16string_view className)>;
+    using Creator = std::function<Surfaces::Surface*(
+        Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className)>;
 
     // Registers (or replaces) the creator of a layout type. Thread-safe.
     static void RegisterType(std::u16string_view type, Creator creator);
@@ -51,14 +51,16 @@ public:
     static Surfaces::Surface* Load(const Korvane::IO::XmlNode* element, Surfaces::Surface* parent);
     // Creates every "Surface" child of `node` under `parent`; returns the first made (null
     // when there is none).
-    static Surfaces::Surface* LoadChildren(const Korvane::IO::XmlNode& node, Surfaces::Surface* parent);
+    static Surfaces::Surface* LoadChildren(const Korvane::IO::XmlNode& node,
+                                           Surfaces::Surface* parent);
     // Finds the element named `name` among the children of the layout file's root (or the
     // root itself) and loads the surfaces inside it; "Invalid XML node." when missing.
     static Surfaces::Surface* LoadNamed(const Korvane::IO::XmlNode* root, std::u16string_view name,
                                         Surfaces::Surface* parent);
 
 private:
-    static Surfaces::Surface* LoadAt(const Korvane::IO::XmlNode* element, Surfaces::Surface* parent, int depth);
+    static Surfaces::Surface* LoadAt(const Korvane::IO::XmlNode* element, Surfaces::Surface* parent,
+                                     int depth);
 };
 
 } // namespace Skein::Layouts

@@ -11,7 +11,8 @@ namespace
 {
 
 constexpr std::u16string_view SlotNames[ImageSlots::Count] = {
-    u"left-top", u"top", u"right-top", u"left", u"surface", u"right", u"left-bottom", u"bottom", u"right-bottom", u"center",
+    u"left-top", u"top",         u"right-top", u"left",         u"surface",
+    u"right",    u"left-bottom", u"bottom",    u"right-bottom", u"center",
 };
 
 } // namespace
@@ -30,8 +31,8 @@ int ImageSlots::SlotOf(std::u16string_view name)
     return -1;
 }
 
-bool ImageSlots::SetProperty(Surfaces::Surface& surface, std::u16string_view prefix, std::u16string_view name,
-                             std::u16string_view value)
+bool ImageSlots::SetProperty(Surfaces::Surface& surface, std::u16string_view prefix,
+                             std::u16string_view name, std::u16string_view value)
 {
     if (name.substr(0, prefix.size()) != prefix)
         return false;
@@ -77,7 +78,8 @@ void ImageSlots::Draw(Drawing::DrawContext& context, std::int32_t width, std::in
 {
     if (const Drawing::Image* whole = images[Whole])
         context.DrawImage(whole->GetPicture(), {0, 0, width, height});
-    auto corner = [&](int slot, std::int32_t x, std::int32_t y) {
+    auto corner = [&](int slot, std::int32_t x, std::int32_t y)
+    {
         if (const Drawing::Image* image = images[std::size_t(slot)])
             context.DrawImage(image->GetPicture(), {x, y, image->Width(), image->Height()});
     };

@@ -53,8 +53,8 @@ public:
     static int SlotOf(std::u16string_view name);
     // "<prefix>" with "none" clears every slot; "<prefix>:<slot>" sets or clears one slot
     // (images from the surface's desktop). False when the name is not one of these.
-    bool SetProperty(Surfaces::Surface& surface, std::u16string_view prefix, std::u16string_view name,
-                     std::u16string_view value);
+    bool SetProperty(Surfaces::Surface& surface, std::u16string_view prefix,
+                     std::u16string_view name, std::u16string_view value);
     // Takes over one reference of `image` (may be null).
     void Set(int slot, Drawing::Image* image);
     Drawing::Image* Get(int slot) const { return images[std::size_t(slot)]; }

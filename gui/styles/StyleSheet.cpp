@@ -95,7 +95,9 @@ private:
         std::size_t start = text.rfind(u'\n', position == 0 ? 0 : position - 1);
         start = (start == std::u16string_view::npos || position == 0) ? 0 : start + 1;
         if (position < text.size() && text[position] == u'\n' && position > 0)
-            start = text.rfind(u'\n', position - 1) == std::u16string_view::npos ? 0 : text.rfind(u'\n', position - 1) + 1;
+            start = text.rfind(u'\n', position - 1) == std::u16string_view::npos
+                        ? 0
+                        : text.rfind(u'\n', position - 1) + 1;
         std::size_t end = text.find(u'\n', start);
         if (end == std::u16string_view::npos)
             end = text.size();
@@ -140,7 +142,8 @@ private:
             SyntaxError(lineStart);
         std::size_t close = text.find(u'"', at + 1);
         std::size_t lineEnd = text.find(u'\n', at);
-        if (close == std::u16string_view::npos || (lineEnd != std::u16string_view::npos && close > lineEnd))
+        if (close == std::u16string_view::npos ||
+            (lineEnd != std::u16string_view::npos && close > lineEnd))
             SyntaxError(lineStart);
         std::u16string folder(text.substr(at + 1, close - at - 1));
         at = close + 1;
@@ -172,8 +175,9 @@ private:
         while (true)
         {
             std::size_t comma = list.find(u',', partStart);
-            std::u16string_view part = list.substr(partStart, comma == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                                  : comma - partStart);
+            std::u16string_view part = list.substr(partStart, comma == std::u16string_view::npos
+                                                                  ? std::u16string_view::npos
+                                                                  : comma - partStart);
             rule.selectors.push_back(ParseSelector(Trimmed(part), start + partStart));
             if (comma == std::u16string_view::npos)
                 break;
@@ -208,12 +212,13 @@ private:
             Inside,
             Direct
         } pending = Pending::None;
-        auto begin = [&]() {
+        auto begin = [&]()
+        {
             if (hasToken && !pendingAnd && pending != Pending::None)
             {
                 selector.compounds.push_back(std::move(current));
-                selector.combinators.push_back(pending == Pending::Direct ? Combinator::DirectlyInside
-                                                                          : Combinator::Inside);
+                selector.combinators.push_back(
+                    pending == Pending::Direct ? Combinator::DirectlyInside : Combinator::Inside);
                 current = Compound{};
                 if (selector.compounds.size() >= MaxCompounds)
                     SyntaxError(position);
@@ -223,7 +228,8 @@ private:
             hasToken = true;
         };
         std::size_t index = 0;
-        auto readName = [&]() {
+        auto readName = [&]()
+        {
             std::size_t first = index;
             while (index < selectorText.size() && IsNameCharacter(selectorText[index]))
                 ++index;
@@ -249,7 +255,8 @@ private:
             }
             else if (character == u'&')
             {
-                if (selectorText.substr(index, 2) != u"&&" || !hasToken || pending == Pending::Direct || pendingAnd)
+                if (selectorText.substr(index, 2) != u"&&" || !hasToken ||
+                    pending == Pending::Direct || pendingAnd)
                     SyntaxError(position);
                 pending = Pending::None;
                 pendingAnd = true;
@@ -269,7 +276,9 @@ private:
                 begin();
                 ++index;
                 std::u16string word = readName();
-                (character == u'#' ? current.names : character == u'.' ? current.classes : current.adjectives)
+                (character == u'#'   ? current.names
+                 : character == u'.' ? current.classes
+                                     : current.adjectives)
                     .push_back(std::move(word));
             }
             else if (IsNameCharacter(character))
@@ -296,7 +305,8 @@ private:
         if (end != std::u16string_view::npos && text[end] == u'{')
             throw new Exception(std::u16string(StyleSheet::MalformedFile));
         Declaration declaration;
-        auto readWord = [&]() {
+        auto readWord = [&]()
+        {
             std::size_t first = at;
             while (at < text.size() && (IsNameCharacter(text[at]) || text[at] == u'.'))
                 ++at;
@@ -405,7 +415,8 @@ std::u16string StyleSheet::Decode(const std::uint8_t* bytes, std::size_t size)
     std::u16string text;
     text.reserve(size / 2);
     for (std::size_t at = 2; at + 1 < size; at += 2)
-        text.push_back(little ? char16_t(bytes[at] | bytes[at + 1] << 8) : char16_t(bytes[at] << 8 | bytes[at + 1]));
+        text.push_back(little ? char16_t(bytes[at] | bytes[at + 1] << 8)
+                              : char16_t(bytes[at] << 8 | bytes[at + 1]));
     return text;
 }
 
@@ -430,7 +441,8 @@ void StyleSheet::LoadText(std::u16string_view text)
     std::vector<Rule> newRules;
     std::vector<std::u16string> newPaths;
     Parser(text).Run(newRules, newPaths);
-    auto remember = [](std::vector<std::u16string>& list, const std::u16string& word) {
+    auto remember = [](std::vector<std::u16string>& list, const std::u16string& word)
+    {
         if (std::find(list.begin(), list.end(), word) == list.end())
             list.push_back(word);
     };
@@ -451,7 +463,8 @@ void StyleSheet::LoadText(std::u16string_view text)
 
 bool StyleSheet::AdjectiveReachesDescendants(std::u16string_view adjective) const
 {
-    return std::find(ancestorAdjectives.begin(), ancestorAdjectives.end(), adjective) != ancestorAdjectives.end();
+    return std::find(ancestorAdjectives.begin(), ancestorAdjectives.end(), adjective) !=
+           ancestorAdjectives.end();
 }
 
 bool StyleSheet::Matches(const Compound& compound, const Surfaces::Surface& surface)
@@ -507,7 +520,8 @@ bool StyleSheet::Matches(const Selector& selector, const Surfaces::Surface& surf
 std::vector<StyleSheet::Collected> StyleSheet::Collect(const Surfaces::Surface& surface) const
 {
     std::vector<Collected> collected;
-    auto record = [&](const Declaration& declaration, bool inherited) {
+    auto record = [&](const Declaration& declaration, bool inherited)
+    {
         for (Collected& entry : collected)
             if (entry.declaration->name == declaration.name)
             {
@@ -516,7 +530,8 @@ std::vector<StyleSheet::Collected> StyleSheet::Collect(const Surfaces::Surface& 
             }
         collected.push_back({&declaration, inherited});
     };
-    auto anyMatches = [](const Rule& rule, const Surfaces::Surface& candidate) {
+    auto anyMatches = [](const Rule& rule, const Surfaces::Surface& candidate)
+    {
         for (const Selector& selector : rule.selectors)
             if (Matches(selector, candidate))
                 return true;
@@ -527,8 +542,8 @@ std::vector<StyleSheet::Collected> StyleSheet::Collect(const Surfaces::Surface& 
         bool direct = anyMatches(rule, surface);
         bool inherited = false;
         if (!direct)
-            for (const Surfaces::Surface* above = surface.GetParent(); above && above->PassesRulesOn();
-                 above = above->GetParent())
+            for (const Surfaces::Surface* above = surface.GetParent();
+                 above && above->PassesRulesOn(); above = above->GetParent())
                 if (anyMatches(rule, *above))
                 {
                     inherited = true;
@@ -546,7 +561,9 @@ void StyleSheet::Apply(Surfaces::Surface& surface) const
     std::vector<Collected> collected = Collect(surface);
     if (collected.empty())
         return;
-    auto transitionOf = [](const Declaration& declaration) -> std::unique_ptr<Korvane::Collections::KeyValues> {
+    auto transitionOf =
+        [](const Declaration& declaration) -> std::unique_ptr<Korvane::Collections::KeyValues>
+    {
         if (declaration.fade < 0)
             return nullptr;
         auto transition = std::make_unique<Korvane::Collections::KeyValues>("Transition");
@@ -557,15 +574,18 @@ void StyleSheet::Apply(Surfaces::Surface& surface) const
     {
         auto transition = transitionOf(*entry.declaration);
         if (entry.inherited)
-            surface.SetInheritedProperty(entry.declaration->name, entry.declaration->value, transition.get());
+            surface.SetInheritedProperty(entry.declaration->name, entry.declaration->value,
+                                         transition.get());
         else
-            surface.SetProperty(entry.declaration->name, entry.declaration->value, transition.get());
+            surface.SetProperty(entry.declaration->name, entry.declaration->value,
+                                transition.get());
     }
     for (const Collected& entry : collected)
         if (!entry.inherited)
         {
             auto transition = transitionOf(*entry.declaration);
-            surface.SetMethodProperty(entry.declaration->name, entry.declaration->value, transition.get());
+            surface.SetMethodProperty(entry.declaration->name, entry.declaration->value,
+                                      transition.get());
         }
 }
 

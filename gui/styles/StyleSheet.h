@@ -88,8 +88,10 @@ class StyleSheet
 public:
     static constexpr std::u16string_view NotUnicode = u"File not saved in Unicode";
     static constexpr std::u16string_view MalformedFile = u"Malformed file.";
-    static constexpr std::u16string_view SyntaxError = u"Malformed CSS: Syntax error in this line:\n";
-    static constexpr std::u16string_view CannotCreate = u"Style::CreateFromFile: Cannot create style.";
+    static constexpr std::u16string_view SyntaxError =
+        u"Malformed CSS: Syntax error in this line:\n";
+    static constexpr std::u16string_view CannotCreate =
+        u"Style::CreateFromFile: Cannot create style.";
 
     // Reads a file and adds its rules and content folders.
     void LoadFile(Korvane::Core::VirtualFileMan& files, std::u16string_view path);

@@ -11,7 +11,8 @@ namespace Skein::Surfaces
 class Active : public Surface, public Functionality::FuncActive
 {
 public:
-    explicit Active(Surface* parent, std::u16string_view name = {}, std::u16string_view className = {});
+    explicit Active(Surface* parent, std::u16string_view name = {},
+                    std::u16string_view className = {});
 
     std::u16string_view TypeName() const override { return u"Active"; }
     void AcceptStep(InputState& input) override;

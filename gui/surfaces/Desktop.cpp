@@ -35,7 +35,8 @@ using Korvane::Threads::Guard;
 namespace
 {
 
-bool Matches(const Surface* entrySender, std::u16string_view entryType, const Surface* sender, std::u16string_view type)
+bool Matches(const Surface* entrySender, std::u16string_view entryType, const Surface* sender,
+             std::u16string_view type)
 {
     return (!entrySender || entrySender == sender) && (entryType.empty() || entryType == type);
 }
@@ -105,7 +106,8 @@ void Desktop::SetSize(std::int32_t width, std::int32_t height)
     InvalidateArea({0, 0, width, height});
 }
 
-void Desktop::BindInput(Korvane::Input::Builder::Port& cursorPositions, Korvane::Input::Builder::Port& buttons,
+void Desktop::BindInput(Korvane::Input::Builder::Port& cursorPositions,
+                        Korvane::Input::Builder::Port& buttons,
                         Korvane::Input::Builder::Port& characters)
 {
     Korvane::Input::Builder::Connect(cursorPositions, cursorMemory->Input());
@@ -151,7 +153,8 @@ void Desktop::TakeCursorSnapshot(InputState& input)
     input.y = lastInput.y;
     {
         Guard guard(lock);
-        bool outside = !(cursorX >= 0) || !(cursorY >= 0) || cursorX >= float(Width()) || cursorY >= float(Height());
+        bool outside = !(cursorX >= 0) || !(cursorY >= 0) || cursorX >= float(Width()) ||
+                       cursorY >= float(Height());
         input.insideDesktop = !outside;
         if (!outside)
         {
@@ -267,17 +270,21 @@ void Desktop::DeliverOnce()
             {
                 // Listeners removed by an earlier listener of this event are skipped.
                 Guard guard(lock);
-                bool listed = std::any_of(listeners.begin(), listeners.end(), [&](const ListenerEntry& entry) {
-                    return entry.listener == target.listener && entry.sender == target.sender &&
-                           entry.type == target.type;
-                });
+                bool listed = std::any_of(listeners.begin(), listeners.end(),
+                                          [&](const ListenerEntry& entry)
+                                          {
+                                              return entry.listener == target.listener &&
+                                                     entry.sender == target.sender &&
+                                                     entry.type == target.type;
+                                          });
                 if (!listed)
                     continue;
             }
             auto* payload = new KeyValues("Data");
             payload->SetPtr("SenderSurface", sender);
             payload->SetWString("Type", type);
-            KeyValues* values = delivering[index].values ? delivering[index].values->Clone() : new KeyValues();
+            KeyValues* values =
+                delivering[index].values ? delivering[index].values->Clone() : new KeyValues();
             values->SetName("Values");
             payload->AppendChild(values);
             std::unique_ptr<KeyValues> owned(payload);
@@ -290,10 +297,13 @@ void Desktop::DeliverOnce()
                 break;
             {
                 Guard guard(lock);
-                bool listed = std::any_of(callbacks.begin(), callbacks.end(), [&](const CallbackEntry& entry) {
-                    return entry.callback == target.callback && entry.sender == target.sender &&
-                           entry.type == target.type;
-                });
+                bool listed = std::any_of(callbacks.begin(), callbacks.end(),
+                                          [&](const CallbackEntry& entry)
+                                          {
+                                              return entry.callback == target.callback &&
+                                                     entry.sender == target.sender &&
+                                                     entry.type == target.type;
+                                          });
                 if (!listed)
                     continue;
             }
@@ -320,19 +330,21 @@ bool Desktop::HasListener(const Surface* sender, std::u16string_view type)
     return false;
 }
 
-void Desktop::AddListener(Korvane::Events::Listener* listener, const Surface* sender, std::u16string_view type)
+void Desktop::AddListener(Korvane::Events::Listener* listener, const Surface* sender,
+                          std::u16string_view type)
 {
     Guard guard(lock);
     listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
                                    [&](const ListenerEntry& entry) {
-                                       return entry.listener == listener && entry.sender == sender &&
-                                              entry.type == type;
+                                       return entry.listener == listener &&
+                                              entry.sender == sender && entry.type == type;
                                    }),
                     listeners.end());
     listeners.push_back({listener, sender, std::u16string(type)});
 }
 
-void Desktop::RemoveListener(Korvane::Events::Listener* listener, const Surface* sender, std::u16string_view type)
+void Desktop::RemoveListener(Korvane::Events::Listener* listener, const Surface* sender,
+                             std::u16string_view type)
 {
     Guard guard(lock);
     listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
@@ -349,14 +361,15 @@ void Desktop::AddCallback(IEventCallback* callback, const Surface* sender, std::
     Guard guard(lock);
     callbacks.erase(std::remove_if(callbacks.begin(), callbacks.end(),
                                    [&](const CallbackEntry& entry) {
-                                       return entry.callback == callback && entry.sender == sender &&
-                                              entry.type == type;
+                                       return entry.callback == callback &&
+                                              entry.sender == sender && entry.type == type;
                                    }),
                     callbacks.end());
     callbacks.push_back({callback, sender, std::u16string(type), owner});
 }
 
-void Desktop::RemoveCallback(IEventCallback* callback, const Surface* sender, std::u16string_view type)
+void Desktop::RemoveCallback(IEventCallback* callback, const Surface* sender,
+                             std::u16string_view type)
 {
     Guard guard(lock);
     callbacks.erase(std::remove_if(callbacks.begin(), callbacks.end(),
@@ -393,9 +406,11 @@ void Desktop::RunTransitions(std::uint32_t elapsed)
     std::vector<Transition> running = transitions;
     for (const Transition& snapshot : running)
     {
-        auto entry = std::find_if(transitions.begin(), transitions.end(), [&](const Transition& listed) {
-            return listed.value == snapshot.value && listed.surface == snapshot.surface;
-        });
+        auto entry = std::find_if(transitions.begin(), transitions.end(),
+                                  [&](const Transition& listed) {
+                                      return listed.value == snapshot.value &&
+                                             listed.surface == snapshot.surface;
+                                  });
         if (entry == transitions.end())
             continue;
         bool goesOn = entry->Step(elapsed);
@@ -432,14 +447,17 @@ void Desktop::Forget(const Surface* surface)
     for (PendingEvent& event : delivering)
         if (event.sender == surface)
             event.sender = nullptr;
-    pending.erase(std::remove_if(pending.begin(), pending.end(), [](const PendingEvent& event) { return !event.sender; }),
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [](const PendingEvent& event) { return !event.sender; }),
                   pending.end());
     transitions.erase(std::remove_if(transitions.begin(), transitions.end(),
-                                     [&](const Transition& entry) { return entry.surface == surface; }),
+                                     [&](const Transition& entry)
+                                     { return entry.surface == surface; }),
                       transitions.end());
     focus.erase(std::remove(focus.begin(), focus.end(), surface), focus.end());
     dragList.erase(std::remove_if(dragList.begin(), dragList.end(),
-                                  [&](Functionality::FuncActive* active) { return &active->GetSurface() == surface; }),
+                                  [&](Functionality::FuncActive* active)
+                                  { return &active->GetSurface() == surface; }),
                    dragList.end());
     for (DirtyEntry& entry : dirty)
         if (entry.surface == surface)
@@ -452,12 +470,12 @@ void Desktop::Forget(const Surface* surface)
                                   [&](const Deferred& call) { return call.owner == surface; }),
                    deferred.end());
     listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                   [&](const ListenerEntry& entry) { return entry.sender == surface; }),
+                                   [&](const ListenerEntry& entry)
+                                   { return entry.sender == surface; }),
                     listeners.end());
     callbacks.erase(std::remove_if(callbacks.begin(), callbacks.end(),
-                                   [&](const CallbackEntry& entry) {
-                                       return entry.sender == surface || entry.owner == surface;
-                                   }),
+                                   [&](const CallbackEntry& entry)
+                                   { return entry.sender == surface || entry.owner == surface; }),
                     callbacks.end());
 }
 
@@ -488,7 +506,8 @@ bool Desktop::Draw()
     Drawing::Rect whole{0, 0, picture->Width(), picture->Height()};
     for (Drawing::Rect& rect : region)
         rect = rect.Intersect(whole);
-    region.erase(std::remove_if(region.begin(), region.end(), [](const Drawing::Rect& rect) { return rect.Empty(); }),
+    region.erase(std::remove_if(region.begin(), region.end(),
+                                [](const Drawing::Rect& rect) { return rect.Empty(); }),
                  region.end());
     // Overlapping rectangles become their union, until none overlap.
     for (bool merged = true; merged;)
@@ -585,7 +604,8 @@ Drawing::Image* Desktop::GetImage(std::u16string_view name)
     return nullptr;
 }
 
-Korvane::Text::SizedFont* Desktop::AcquireFont(std::u16string_view family, std::u16string_view styleWords, float size)
+Korvane::Text::SizedFont* Desktop::AcquireFont(std::u16string_view family,
+                                               std::u16string_view styleWords, float size)
 {
     if (!fontManager || !(size > 0))
         return nullptr;
@@ -600,8 +620,8 @@ Korvane::Text::SizedFont* Desktop::AcquireFont(std::u16string_view family, std::
             fonts.erase(key);
             return nullptr;
         }
-        entry.font = fontManager->CreateSizedFont(Korvane::Text::FontSize{size, size}, Korvane::Text::FontTransform{},
-                                                  *face);
+        entry.font = fontManager->CreateSizedFont(Korvane::Text::FontSize{size, size},
+                                                  Korvane::Text::FontTransform{}, *face);
         face->Release();
     }
     ++entry.references;

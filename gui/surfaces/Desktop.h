@@ -108,7 +108,8 @@ public:
     // position reaches the cursor snapshot through PollInput (the input chain) or
     // SetCursor; button transitions gather in the desktop's button memory until a frame
     // takes them.
-    void BindInput(Korvane::Input::Builder::Port& cursorPositions, Korvane::Input::Builder::Port& buttons,
+    void BindInput(Korvane::Input::Builder::Port& cursorPositions,
+                   Korvane::Input::Builder::Port& buttons,
                    Korvane::Input::Builder::Port& characters);
     Korvane::Input::Builder::Port& ButtonInput();
     Korvane::Input::Builder::Port& CharacterInput();
@@ -132,12 +133,15 @@ public:
     bool HasDirty() const { return !dirty.empty(); }
 
     // Events.
-    void QueueEvent(Surface* sender, std::u16string_view type, Korvane::Collections::KeyValues* values);
+    void QueueEvent(Surface* sender, std::u16string_view type,
+                    Korvane::Collections::KeyValues* values);
     bool HasListener(const Surface* sender, std::u16string_view type);
     // A null sender or empty type in an entry matches anything; adding removes equal
     // entries first, removing drops every entry the call matches (null/empty: any).
-    void AddListener(Korvane::Events::Listener* listener, const Surface* sender, std::u16string_view type);
-    void RemoveListener(Korvane::Events::Listener* listener, const Surface* sender, std::u16string_view type);
+    void AddListener(Korvane::Events::Listener* listener, const Surface* sender,
+                     std::u16string_view type);
+    void RemoveListener(Korvane::Events::Listener* listener, const Surface* sender,
+                        std::u16string_view type);
     // `owner` (may be null): a surface whose destruction removes the entry.
     void AddCallback(IEventCallback* callback, const Surface* sender, std::u16string_view type,
                      const Surface* owner = nullptr);
@@ -173,7 +177,8 @@ public:
 
     // Fonts by family, style words and pixel size, shared and counted; null without a
     // font manager or a face. Each AcquireFont is matched by one ReleaseFont.
-    Korvane::Text::SizedFont* AcquireFont(std::u16string_view family, std::u16string_view style, float size);
+    Korvane::Text::SizedFont* AcquireFont(std::u16string_view family, std::u16string_view style,
+                                          float size);
     void ReleaseFont(Korvane::Text::SizedFont* font);
 
     // Translation: unchanged without a language or for texts that do not begin with "#";

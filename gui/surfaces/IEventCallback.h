@@ -19,7 +19,8 @@ class IEventCallback
 public:
     virtual ~IEventCallback() = default;
     // `values` (may be null) belongs to the desktop and lives for the call only.
-    virtual void OnGuiEvent(Surface* sender, std::u16string_view type, Korvane::Collections::KeyValues* values) = 0;
+    virtual void OnGuiEvent(Surface* sender, std::u16string_view type,
+                            Korvane::Collections::KeyValues* values) = 0;
 };
 
 } // namespace Skein::Surfaces

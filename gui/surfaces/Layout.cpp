@@ -47,7 +47,8 @@ bool PlaceAxis(const LayoutEntry& nearOffset, const LayoutEntry& farOffset, cons
         case LayoutKind::Relative:
             position = parentSize - Scaled(parentSize, farOffset.fraction) - length;
             break;
-        case LayoutKind::Automatic: {
+        case LayoutKind::Automatic:
+        {
             std::int32_t free = parentSize - length;
             position = free >= 0 ? free / 2 : -((-free + 1) / 2);
             break;
@@ -55,7 +56,8 @@ bool PlaceAxis(const LayoutEntry& nearOffset, const LayoutEntry& farOffset, cons
         }
         return true;
     }
-    position = nearOffset.kind == LayoutKind::Pixels ? nearOffset.pixels : Scaled(parentSize, nearOffset.fraction);
+    position = nearOffset.kind == LayoutKind::Pixels ? nearOffset.pixels
+                                                     : Scaled(parentSize, nearOffset.fraction);
     switch (size.kind)
     {
     case LayoutKind::Pixels:
@@ -67,8 +69,9 @@ bool PlaceAxis(const LayoutEntry& nearOffset, const LayoutEntry& farOffset, cons
     case LayoutKind::Automatic:
         if (farOffset.kind == LayoutKind::Automatic)
             return false;
-        length = parentSize - (farOffset.kind == LayoutKind::Pixels ? farOffset.pixels
-                                                                    : Scaled(parentSize, farOffset.fraction)) -
+        length = parentSize -
+                 (farOffset.kind == LayoutKind::Pixels ? farOffset.pixels
+                                                       : Scaled(parentSize, farOffset.fraction)) -
                  position;
         return true;
     }

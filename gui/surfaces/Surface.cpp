@@ -265,7 +265,8 @@ void Surface::Close()
     hidden = true;
     Invalidate();
     if (desktop)
-        desktop->PostDeferred([](void* argument) { delete static_cast<Surface*>(argument); }, this, this);
+        desktop->PostDeferred([](void* argument) { delete static_cast<Surface*>(argument); }, this,
+                              this);
 }
 
 std::uint8_t Surface::GetEffectiveOpacity() const
@@ -279,7 +280,8 @@ void Surface::SetLayout(const LayoutSpecification& specification)
     RecomputeLayout();
 }
 
-void Surface::SetPixelPlace(std::int32_t left, std::int32_t top, std::int32_t newWidth, std::int32_t newHeight)
+void Surface::SetPixelPlace(std::int32_t left, std::int32_t top, std::int32_t newWidth,
+                            std::int32_t newHeight)
 {
     LayoutSpecification specification;
     specification.left = LayoutEntry::Pixel(left);
@@ -371,14 +373,16 @@ bool Surface::SetAlignmentTokens(std::u16string_view value, int first, int count
     if (int(tokens.size()) < count)
         return false;
     // Entries in the order of the "area" property: left, top, right, bottom, width, height.
-    LayoutEntry* entries[6] = {&layout.left, &layout.top, &layout.right, &layout.bottom, &layout.width, &layout.height};
+    LayoutEntry* entries[6] = {&layout.left,   &layout.top,   &layout.right,
+                               &layout.bottom, &layout.width, &layout.height};
     for (int index = 0; index < count; ++index)
         *entries[first + index] = LayoutEntry::Parse(tokens[std::size_t(index)]);
     RecomputeLayout();
     return true;
 }
 
-bool Surface::SetProperty(std::u16string_view propertyName, std::u16string_view value, const KeyValues* transition)
+bool Surface::SetProperty(std::u16string_view propertyName, std::u16string_view value,
+                          const KeyValues* transition)
 {
     if (propertyName == u"visibility")
     {
@@ -567,7 +571,8 @@ bool Surface::HasListener(std::u16string_view type) const
     return desktop && desktop->HasListener(this, type);
 }
 
-void Surface::MoveValue(void* value, TransitionKind kind, const TransitionTarget& target, const KeyValues* transition)
+void Surface::MoveValue(void* value, TransitionKind kind, const TransitionTarget& target,
+                        const KeyValues* transition)
 {
     std::int32_t fade = transition ? transition->IntOf("Fade", 0) : 0;
     Transition entry{this, fade, kind, value, target};
@@ -589,7 +594,8 @@ void Surface::TransitionStep(void* value)
         hiding = false;
         hidden = true;
         if (closing && desktop)
-            desktop->PostDeferred([](void* argument) { delete static_cast<Surface*>(argument); }, this, this);
+            desktop->PostDeferred([](void* argument) { delete static_cast<Surface*>(argument); },
+                                  this, this);
     }
     Invalidate();
 }

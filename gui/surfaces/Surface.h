@@ -71,10 +71,12 @@ class Surface : public Functionality::FuncSurface
 public:
     // Links the surface into `parent`'s children (last, so drawn above its siblings),
     // sets the name and class and computes the layout. Unstyled: see Create.
-    explicit Surface(Surface* parent, std::u16string_view name = {}, std::u16string_view className = {});
+    explicit Surface(Surface* parent, std::u16string_view name = {},
+                     std::u16string_view className = {});
     ~Surface() override;
 
-    template <typename T, typename... Arguments> static T* Create(Surface* parent, Arguments&&... arguments)
+    template <typename T, typename... Arguments>
+    static T* Create(Surface* parent, Arguments&&... arguments)
     {
         T* made = new T(parent, std::forward<Arguments>(arguments)...);
         made->Restyle();
@@ -139,7 +141,10 @@ public:
     Drawing::Rect GetPlace() const { return {x, y, width, height}; }
     bool IsPlaced() const { return placed; }
     // Where children go, relative to the surface's own top-left corner.
-    virtual Drawing::Rect GetInnerRect() const { return {0, 0, std::max(width, 0), std::max(height, 0)}; }
+    virtual Drawing::Rect GetInnerRect() const
+    {
+        return {0, 0, std::max(width, 0), std::max(height, 0)};
+    }
     // The surface's rectangle in desktop coordinates.
     Drawing::Rect GetDesktopRect() const;
     // Called after the size changed, once the children are laid out again.

@@ -25,37 +25,44 @@ bool Transition::Step(std::uint32_t elapsed)
     std::int64_t b = std::min<std::int64_t>(256, std::int64_t(elapsed) * 256 / remaining);
     switch (kind)
     {
-    case TransitionKind::Int: {
+    case TransitionKind::Int:
+    {
         auto* number = static_cast<std::int32_t*>(value);
         *number = std::int32_t(Mix(*number, target.number, b));
         break;
     }
-    case TransitionKind::Byte: {
+    case TransitionKind::Byte:
+    {
         auto* number = static_cast<std::uint8_t*>(value);
         *number = std::uint8_t(Mix(*number, target.number, b));
         break;
     }
-    case TransitionKind::Short: {
+    case TransitionKind::Short:
+    {
         auto* number = static_cast<std::uint16_t*>(value);
         *number = std::uint16_t(Mix(*number, target.number, b));
         break;
     }
-    case TransitionKind::UInt: {
+    case TransitionKind::UInt:
+    {
         auto* number = static_cast<std::uint32_t*>(value);
         *number = std::uint32_t(Mix(*number, target.number, b));
         break;
     }
-    case TransitionKind::Colour: {
+    case TransitionKind::Colour:
+    {
         auto* colour = static_cast<Drawing::Colour*>(value);
         std::uint32_t mixed = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            mixed |= std::uint32_t(Mix((colour->value >> shift) & 0xFF, (target.colour.value >> shift) & 0xFF, b))
+            mixed |= std::uint32_t(Mix((colour->value >> shift) & 0xFF,
+                                       (target.colour.value >> shift) & 0xFF, b))
                      << shift;
         colour->value = mixed;
         colour->blend = std::uint8_t(Mix(colour->blend, target.colour.blend, b));
         break;
     }
-    case TransitionKind::Sides: {
+    case TransitionKind::Sides:
+    {
         auto* sides = static_cast<Drawing::Sides*>(value);
         // A side reaches its target only when b is 256; the +254 keeps a growing side
         // from stalling one short of it.

@@ -32,7 +32,8 @@
 namespace Skein::Tests::Golden
 {
 
-inline const std::filesystem::path Fixtures = std::filesystem::path(CORVELLE_SOURCE_DIR) / "tests/gui/fixtures/golden";
+inline const std::filesystem::path Fixtures =
+    std::filesystem::path(CORVELLE_SOURCE_DIR) / "tests/gui/fixtures/golden";
 inline const std::filesystem::path SystemFonts = "/usr/share/fonts/truetype/dejavu";
 
 // A line of text in one font and colour: the test scene's stand-in for a label, and an
@@ -86,10 +87,9 @@ public:
 
     static void Register()
     {
-        Layouts::LayoutLoader::RegisterType(u"Caption", [](Surface* parent, std::u16string_view name,
-                                                           std::u16string_view className) {
-            return new Caption(parent, name, className);
-        });
+        Layouts::LayoutLoader::RegisterType(
+            u"Caption", [](Surface* parent, std::u16string_view name, std::u16string_view className)
+            { return new Caption(parent, name, className); });
     }
 
 private:
@@ -112,13 +112,15 @@ private:
 inline void PrepareFolder()
 {
     std::filesystem::create_directories("ui/images");
-    for (const char* name : {"golden.xml", "golden.cps", "images/corner.tga", "images/dot.tga", "images/gradient.tga"})
+    for (const char* name :
+         {"golden.xml", "golden.cps", "images/corner.tga", "images/dot.tga", "images/gradient.tga"})
         std::filesystem::copy_file(Fixtures / name, std::filesystem::path("ui") / name,
                                    std::filesystem::copy_options::overwrite_existing);
     std::filesystem::create_directories("fonts");
     for (const char* face : {"DejaVuSans.ttf", "DejaVuSerif.ttf"})
         if (!std::filesystem::exists(std::filesystem::path("fonts") / face))
-            std::filesystem::create_symlink(SystemFonts / face, std::filesystem::path("fonts") / face);
+            std::filesystem::create_symlink(SystemFonts / face,
+                                            std::filesystem::path("fonts") / face);
     std::ofstream("fonts/fonts.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
 <Fonts default="DejaVu Sans">
   <Family name="DejaVu Sans"><Face name="normal" file="DejaVuSans.ttf"/></Family>
@@ -131,7 +133,8 @@ inline void BuildScene(Surfaces::Desktop& desktop, Korvane::Core::VirtualFileMan
 {
     Caption::Register();
     desktop.LoadStyle(u"./ui/golden.cps");
-    std::unique_ptr<Korvane::IO::IFile> file = files.Open(u"./ui/golden.xml", Korvane::IO::OpenFlags::Read);
+    std::unique_ptr<Korvane::IO::IFile> file =
+        files.Open(u"./ui/golden.xml", Korvane::IO::OpenFlags::Read);
     Korvane::IO::XmlDocument document(*file);
     Layouts::LayoutLoader::LoadNamed(document.GetRootElement(), u"Golden", &desktop);
 }
@@ -142,7 +145,10 @@ struct Image
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint32_t At(int x, int y) const
+    {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 inline Image ReadPng(const std::filesystem::path& path)
@@ -158,7 +164,8 @@ inline Image ReadPng(const std::filesystem::path& path)
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
     for (int y = 0; y < image.height; ++y)
         std::memcpy(&image.pixels[std::size_t(y) * std::size_t(image.width)],
-                    FreeImage_GetScanLine(bitmap, image.height - 1 - y), std::size_t(image.width) * 4);
+                    FreeImage_GetScanLine(bitmap, image.height - 1 - y),
+                    std::size_t(image.width) * 4);
     FreeImage_Unload(bitmap);
     return image;
 }
@@ -168,7 +175,8 @@ inline bool WritePng(const std::filesystem::path& path, const Image& image)
     FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, 32);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(FreeImage_GetScanLine(bitmap, image.height - 1 - y),
-                    &image.pixels[std::size_t(y) * std::size_t(image.width)], std::size_t(image.width) * 4);
+                    &image.pixels[std::size_t(y) * std::size_t(image.width)],
+                    std::size_t(image.width) * 4);
     bool written = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0);
     FreeImage_Unload(bitmap);
     return written;
@@ -177,8 +185,8 @@ inline bool WritePng(const std::filesystem::path& path, const Image& image)
 // Compares with the checked-in picture `name` (in the fixture folder): every channel
 // within `tolerance`, and at most `outliers` pixels beyond it. With CORVELLE_UPDATE_PICTURES
 // set the picture is written instead.
-inline ::testing::AssertionResult MatchesPicture(const Image& drawn, const std::string& name, int tolerance,
-                                                 int outliers = 0)
+inline ::testing::AssertionResult MatchesPicture(const Image& drawn, const std::string& name,
+                                                 int tolerance, int outliers = 0)
 {
     std::filesystem::path expectedPath = Fixtures / name;
     if (std::getenv("CORVELLE_UPDATE_PICTURES"))
@@ -188,15 +196,17 @@ inline ::testing::AssertionResult MatchesPicture(const Image& drawn, const std::
     }
     Image expected = ReadPng(expectedPath);
     if (expected.width != drawn.width || expected.height != drawn.height)
-        return ::testing::AssertionFailure() << name << " is " << expected.width << " x " << expected.height
-                                             << ", drawn " << drawn.width << " x " << drawn.height;
+        return ::testing::AssertionFailure()
+               << name << " is " << expected.width << " x " << expected.height << ", drawn "
+               << drawn.width << " x " << drawn.height;
     int beyond = 0;
     std::string first;
     for (int y = 0; y < drawn.height; ++y)
         for (int x = 0; x < drawn.width; ++x)
             for (int shift = 0; shift < 32; shift += 8)
             {
-                int a = int((drawn.At(x, y) >> shift) & 0xFF), b = int((expected.At(x, y) >> shift) & 0xFF);
+                int a = int((drawn.At(x, y) >> shift) & 0xFF),
+                    b = int((expected.At(x, y) >> shift) & 0xFF);
                 if (std::abs(a - b) > tolerance)
                 {
                     if (beyond++ == 0)
@@ -208,8 +218,9 @@ inline ::testing::AssertionResult MatchesPicture(const Image& drawn, const std::
     {
         std::filesystem::path actual = std::filesystem::temp_directory_path() / ("drawn-" + name);
         WritePng(actual, drawn);
-        return ::testing::AssertionFailure() << beyond << " pixels differ from " << name << " (first at " << first
-                                             << "); drawn picture: " << actual;
+        return ::testing::AssertionFailure()
+               << beyond << " pixels differ from " << name << " (first at " << first
+               << "); drawn picture: " << actual;
     }
     return ::testing::AssertionSuccess();
 }

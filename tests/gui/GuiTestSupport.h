@@ -90,7 +90,8 @@ public:
     void Invoke(Korvane::Events::Event*, Korvane::Collections::KeyValues* payload) override
     {
         auto* sender = static_cast<Surfaces::Surface*>(payload->GetPtr("SenderSurface"));
-        received.push_back(ToUtf8(sender->GetName()) + ":" + ToUtf8(payload->GetWString("Type", u"")));
+        received.push_back(ToUtf8(sender->GetName()) + ":" +
+                           ToUtf8(payload->GetWString("Type", u"")));
         if (onEvent)
             onEvent(payload);
     }
@@ -115,7 +116,10 @@ protected:
         ScratchFolder::TearDown();
     }
 
-    void WriteStyle(const std::string& path, const std::string& text) { WriteHostFile(path, Utf16File(text)); }
+    void WriteStyle(const std::string& path, const std::string& text)
+    {
+        WriteHostFile(path, Utf16File(text));
+    }
 
     // Loads style text into the desktop through a file.
     void Style(const std::string& text)
@@ -128,9 +132,11 @@ protected:
     Surfaces::Surface* Layout(const std::string& xml, Surfaces::Surface* parent = nullptr)
     {
         WriteHostFile("layout.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + xml);
-        std::unique_ptr<Korvane::IO::IFile> file = files.Open(u"./layout.xml", Korvane::IO::OpenFlags::Read);
+        std::unique_ptr<Korvane::IO::IFile> file =
+            files.Open(u"./layout.xml", Korvane::IO::OpenFlags::Read);
         Korvane::IO::XmlDocument document(*file);
-        return Layouts::LayoutLoader::Load(document.GetRootElement(), parent ? parent : desktop.get());
+        return Layouts::LayoutLoader::Load(document.GetRootElement(),
+                                           parent ? parent : desktop.get());
     }
 
     void Button(int index, std::uint8_t transition)

@@ -3,7 +3,6 @@
 // typed text, deferred calls and translation.
 
 #include "GuiTestSupport.h"
-
 #include "gui/surfaces/Active.h"
 #include "platform/input/keys/Normal.h"
 
@@ -51,7 +50,8 @@ TEST_F(DesktopRouting, AClickOnAButtonInsideAWindowReachesTheButtonOnly)
     Frame(25, 25);
     EXPECT_EQ(Take(), (Events{"button:MouseEnter"}));
     EXPECT_TRUE(button->HasAdjective(u"Hover"));
-    EXPECT_TRUE(window->HasAdjective(u"Hover")) << "the window was not covered by a surface above it";
+    EXPECT_TRUE(window->HasAdjective(u"Hover"))
+        << "the window was not covered by a surface above it";
     Press();
     Frame(25, 25);
     EXPECT_EQ(Take(), (Events{"button:MousePress"}));
@@ -93,11 +93,15 @@ TEST_F(DesktopRouting, APressAndReleaseWithinOneFrameIsAClickInThatFrame)
     Press();
     Release();
     Frame(25, 25);
-    EXPECT_EQ(Take(), (Events{"button:MouseEnter", "button:MousePress", "button:MouseRelease", "button:OnPressed"}));
+    EXPECT_EQ(Take(), (Events{"button:MouseEnter", "button:MousePress", "button:MouseRelease",
+                              "button:OnPressed"}));
     // The second button counts as button 1.
-    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload) {
+    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload)
+    {
         if (std::u16string_view(payload->GetWString("Type", u"")) == u"MousePress")
+        {
             EXPECT_EQ(payload->GetInt("Values/Button", -1), 1);
+        }
     };
     Press(1);
     Release(1);
@@ -115,19 +119,21 @@ TEST_F(DesktopRouting, AFallthroughSurfaceNeverTakesTheCursorButItsChildrenDo)
     Press();
     Release();
     Frame(25, 25);
-    EXPECT_EQ(Take(), (Events{"button:MouseEnter", "button:MousePress", "button:MouseRelease", "button:OnPressed"}));
+    EXPECT_EQ(Take(), (Events{"button:MouseEnter", "button:MousePress", "button:MouseRelease",
+                              "button:OnPressed"}));
     Press();
     Release();
     Frame(155, 55);
-    EXPECT_EQ(Take(), (Events{"inner:MouseEnter", "inner:MousePress", "inner:MouseRelease", "inner:OnPressed",
-                              "button:MouseLeave"}));
+    EXPECT_EQ(Take(), (Events{"inner:MouseEnter", "inner:MousePress", "inner:MouseRelease",
+                              "inner:OnPressed", "button:MouseLeave"}));
 
     // A surface that does not accept the mouse hides nothing and its children get nothing.
     overlay->SetProperty(u"mouse-accept", u"none");
     Press();
     Release();
     Frame(80, 55);
-    EXPECT_EQ(Take(), (Events{"window:MouseEnter", "window:MousePress", "window:MouseRelease", "window:OnPressed"}));
+    EXPECT_EQ(Take(), (Events{"window:MouseEnter", "window:MousePress", "window:MouseRelease",
+                              "window:OnPressed"}));
 }
 
 TEST_F(DesktopRouting, AnOpaqueSurfaceAboveTakesTheCursorFromTheButtonBelow)
@@ -144,7 +150,8 @@ TEST_F(DesktopRouting, AnOpaqueSurfaceAboveTakesTheCursorFromTheButtonBelow)
 
 TEST_F(DesktopRouting, EventsFiredWhileDeliveringArriveInTheSameFrame)
 {
-    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload) {
+    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload)
+    {
         if (std::u16string_view(payload->GetWString("Type", u"")) == u"OnPressed")
             window->Fire(u"Chained", nullptr);
         if (std::u16string_view(payload->GetWString("Type", u"")) == u"Chained")
@@ -162,7 +169,8 @@ TEST_F(DesktopRouting, EventsFiredWhileDeliveringArriveInTheSameFrame)
 TEST_F(DesktopRouting, DeliveryStopsAfterTwentyMoreRoundsPerStep)
 {
     int rounds = 0;
-    recorder.onEvent = [&](Korvane::Collections::KeyValues*) {
+    recorder.onEvent = [&](Korvane::Collections::KeyValues*)
+    {
         ++rounds;
         window->Fire(u"Loop", nullptr);
     };
@@ -192,9 +200,11 @@ TEST_F(DesktopRouting, TheSameListenerAddedTwiceHearsEachEventOnce)
 TEST_F(DesktopRouting, DragsReportTheDistanceMovedSinceTheLastFrame)
 {
     std::vector<std::pair<int, int>> moved;
-    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload) {
+    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload)
+    {
         if (std::u16string_view(payload->GetWString("Type", u"")) == u"MouseDrag")
-            moved.push_back({payload->Find("Values/Relative")->IntAt(0), payload->Find("Values/Relative")->IntAt(1)});
+            moved.push_back({payload->Find("Values/Relative")->IntAt(0),
+                             payload->Find("Values/Relative")->IntAt(1)});
     };
     Frame(25, 25);
     Press();
@@ -211,7 +221,8 @@ TEST_F(DesktopRouting, TheCursorAtTheDesktopsWidthOrHeightIsOutside)
     {
         float x, y;
         bool inside;
-    } cases[] = {{199, 50, true}, {200, 50, false}, {50, 100, false}, {-1, 50, false}, {0, 0, true}, {199.9f, 99.9f, true}};
+    } cases[] = {{199, 50, true}, {200, 50, false}, {50, 100, false},
+                 {-1, 50, false}, {0, 0, true},     {199.9f, 99.9f, true}};
     for (const Case& test : cases)
     {
         Frame(test.x, test.y);
@@ -246,12 +257,14 @@ TEST_F(DesktopRouting, TypedTextGoesToTheFocusListAndDeferredCallsRunNextFrame)
     desktop->AddFocus(sink);
     for (char16_t unit : std::u16string(u"hé"))
     {
-        Korvane::Input::KeyRecord record{std::uint16_t(unit), Korvane::Input::KeyState::Pressed, nullptr};
+        Korvane::Input::KeyRecord record{std::uint16_t(unit), Korvane::Input::KeyState::Pressed,
+                                         nullptr};
         characters.Accept(characters.Input(), &record);
     }
     static int calls = 0;
     int three = 3;
-    desktop->PostDeferred([](void* argument) { calls += *static_cast<int*>(argument); }, &three, nullptr);
+    desktop->PostDeferred([](void* argument) { calls += *static_cast<int*>(argument); }, &three,
+                          nullptr);
     Frame(-1, -1);
     EXPECT_EQ(ToUtf8(sink->typed), "hé");
     EXPECT_EQ(calls, 3);

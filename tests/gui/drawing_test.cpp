@@ -3,7 +3,6 @@
 // 255 and the dirty regions.
 
 #include "GuiTestSupport.h"
-
 #include "gui/drawing/Colour.h"
 #include "gui/drawing/DrawContext.h"
 
@@ -47,8 +46,8 @@ TEST(ColourSyntax, TheShorthandSpreadsOneToFourValues)
         const char16_t* text;
         Sides expected;
     } cases[] = {
-        {u"2 4", {2, 4, 2, 4}}, {u"3", {3, 3, 3, 3}}, {u"1 2 3", {1, 2, 3, 2}}, {u"1 2 3 4", {1, 2, 3, 4}},
-        {u"", {0, 0, 0, 0}},    {u"1 2 3 4 5", {1, 2, 3, 4}},
+        {u"2 4", {2, 4, 2, 4}},     {u"3", {3, 3, 3, 3}}, {u"1 2 3", {1, 2, 3, 2}},
+        {u"1 2 3 4", {1, 2, 3, 4}}, {u"", {0, 0, 0, 0}},  {u"1 2 3 4 5", {1, 2, 3, 4}},
     };
     for (const Case& test : cases)
         EXPECT_EQ(ParseShorthand(test.text), test.expected) << ToUtf8(test.text);
@@ -60,17 +59,19 @@ TEST(PixelRules, FillsMixByTheBlendAlphaAndTakeTheColourWholeOverTransparentPixe
     {
         std::uint32_t below, colour, blend, expected;
     } cases[] = {
-        {0x00000000u, 0xFF102030u, 0x80, 0x80102030u},  // onto transparent: colour whole, top about half
-        {0x12345678u, 0xFF102030u, 0, 0x12345678u},     // blend 0: nothing
-        {0x12345678u, 0x00102030u, 255, 0x00102030u},   // blend 255: the colour as it is
-        {0xFF000000u, 0xFFFF0000u, 0x80, 0xFF800000u},  // onto opaque black: half red
-        {0xFFFFFFFFu, 0x00000000u, 0x80, 0x7F7F7F7Fu},  // a transparent colour still mixes
+        {0x00000000u, 0xFF102030u, 0x80,
+         0x80102030u}, // onto transparent: colour whole, top about half
+        {0x12345678u, 0xFF102030u, 0, 0x12345678u},    // blend 0: nothing
+        {0x12345678u, 0x00102030u, 255, 0x00102030u},  // blend 255: the colour as it is
+        {0xFF000000u, 0xFFFF0000u, 0x80, 0xFF800000u}, // onto opaque black: half red
+        {0xFFFFFFFFu, 0x00000000u, 0x80, 0x7F7F7F7Fu}, // a transparent colour still mixes
     };
     for (const Case& test : cases)
     {
         std::uint32_t pixel = test.below;
         DrawContext::FillPixel(pixel, test.colour, test.blend);
-        EXPECT_EQ(pixel, test.expected) << std::hex << test.below << " " << test.colour << " " << test.blend;
+        EXPECT_EQ(pixel, test.expected)
+            << std::hex << test.below << " " << test.colour << " " << test.blend;
     }
     std::uint32_t pixel = 0x00000000u;
     DrawContext::BlendPixel(pixel, 0x00FF00FFu, 0xFFFFFFFFu, 255);
@@ -89,7 +90,8 @@ protected:
     void Images()
     {
         WriteHostFile("img/red2.tga", TargaFile(2, 2, std::vector<std::uint32_t>(4, 0xFFFF0000u)));
-        WriteHostFile("img/green3.tga", TargaFile(3, 3, std::vector<std::uint32_t>(9, 0xFF00FF00u)));
+        WriteHostFile("img/green3.tga",
+                      TargaFile(3, 3, std::vector<std::uint32_t>(9, 0xFF00FF00u)));
         WriteHostFile("img/halves.tga", TargaFile(2, 1, {0xFF000080u, 0xFF800000u}));
     }
 };

@@ -3,7 +3,6 @@
 
 #include "GoldenScene.h"
 #include "GuiTestSupport.h"
-
 #include "gui/surfaces/Active.h"
 
 namespace Skein::Tests
@@ -36,7 +35,8 @@ protected:
         const Drawing::Picture& picture = desktop->GetPicture();
         Golden::Image image{picture.Width(), picture.Height(), {}};
         for (int y = 0; y < picture.Height(); ++y)
-            image.pixels.insert(image.pixels.end(), picture.Row(y), picture.Row(y) + picture.Width());
+            image.pixels.insert(image.pixels.end(), picture.Row(y),
+                                picture.Row(y) + picture.Width());
         return image;
     }
 

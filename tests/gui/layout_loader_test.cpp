@@ -2,7 +2,6 @@
 // errors (which leave nothing behind in the tree).
 
 #include "GuiTestSupport.h"
-
 #include "gui/surfaces/Active.h"
 #include "io/XmlNode.h"
 
@@ -102,7 +101,8 @@ TEST_F(LayoutLoaderTest, ANamedElementOfALayoutFileLoadsTheSurfacesInside)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ToUtf8(first->GetName()), "one");
     EXPECT_EQ(desktop->GetChildren().size(), 2u);
-    auto thrown = Thrown([&] { LayoutLoader::LoadNamed(document.GetRootElement(), u"Missing", desktop.get()); });
+    auto thrown = Thrown(
+        [&] { LayoutLoader::LoadNamed(document.GetRootElement(), u"Missing", desktop.get()); });
     ASSERT_NE(thrown, nullptr);
     EXPECT_EQ(ToUtf8(thrown->GetMessage()), "Invalid XML node.");
 }
@@ -114,9 +114,9 @@ TEST_F(LayoutLoaderTest, WidgetTypesRegisterTheirOwnCreators)
         using Surface::Surface;
         std::u16string_view TypeName() const override { return u"Marked"; }
     };
-    LayoutLoader::RegisterType(u"Marked", [](Surface* parent, std::u16string_view name, std::u16string_view klass) {
-        return new Marked(parent, name, klass);
-    });
+    LayoutLoader::RegisterType(
+        u"Marked", [](Surface* parent, std::u16string_view name, std::u16string_view klass)
+        { return new Marked(parent, name, klass); });
     Surface* made = Layout(R"(<Surface Type="Marked" ID="m"/>)");
     EXPECT_EQ(ToUtf8(made->TypeName()), "Marked");
 }

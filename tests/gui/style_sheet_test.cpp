@@ -2,7 +2,6 @@
 // settings, content folders and the reader's errors.
 
 #include "GuiTestSupport.h"
-
 #include "gui/drawing/Image.h"
 #include "gui/methods/backgrounds/Square.h"
 #include "gui/methods/borders/Outline.h"
@@ -217,7 +216,8 @@ TEST_F(StyleSheetTest, DamagedTextFailsWithTheReadersErrorsAndAddsNothing)
         {"A && { x: y; }", "Malformed CSS: Syntax error in this line:\nA && { x: y; }"},
         {"A & B { x: y; }", "Malformed CSS: Syntax error in this line:\nA & B { x: y; }"},
         {"A, { x: y; }", "Malformed CSS: Syntax error in this line:\nA, { x: y; }"},
-        {"@Content-Path: folder\n", "Malformed CSS: Syntax error in this line:\n@Content-Path: folder"},
+        {"@Content-Path: folder\n",
+         "Malformed CSS: Syntax error in this line:\n@Content-Path: folder"},
         {"A { x: [fade 1] y; }", "Malformed CSS: Syntax error in this line:\nA { x: [fade 1] y; }"},
     };
     for (const Case& test : cases)
@@ -242,7 +242,8 @@ TEST_F(StyleSheetTest, FilesMustBeUtf16AndReadable)
     auto missing = Thrown([&] { desktop->LoadStyle(u"./missing.cps"); });
     ASSERT_NE(missing, nullptr);
     ASSERT_NE(missing->Inner(), nullptr);
-    EXPECT_EQ(ToUtf8(missing->Inner()->GetMessage()), "Style::CreateFromFile: Cannot create style.");
+    EXPECT_EQ(ToUtf8(missing->Inner()->GetMessage()),
+              "Style::CreateFromFile: Cannot create style.");
 
     // Big-endian UTF-16 reads as well.
     std::string big = "\xFE\xFF";

@@ -2,7 +2,6 @@
 // a surface leaving the tree while the desktop's lists still name it.
 
 #include "GuiTestSupport.h"
-
 #include "gui/surfaces/Active.h"
 #include "gui/surfaces/IEventCallback.h"
 
@@ -164,7 +163,10 @@ TEST_F(SurfaceTest, FindingByNameSearchesDescendantsDepthFirst)
 class CountingCallback : public Surfaces::IEventCallback
 {
 public:
-    void OnGuiEvent(Surface*, std::u16string_view, Korvane::Collections::KeyValues*) override { ++calls; }
+    void OnGuiEvent(Surface*, std::u16string_view, Korvane::Collections::KeyValues*) override
+    {
+        ++calls;
+    }
     int calls = 0;
 };
 
@@ -214,7 +216,8 @@ TEST_F(SurfaceTest, ClosingRemovesTheSurfaceAtALaterFrameAfterItsFadeOut)
     closing->Close();
     EXPECT_TRUE(closing->IsClosing());
     Frame(-1, -1, 60);
-    EXPECT_EQ(parent->FindByName(u"closing"), closing) << "removed at the frame after the fade lands";
+    EXPECT_EQ(parent->FindByName(u"closing"), closing)
+        << "removed at the frame after the fade lands";
     Frame(-1, -1, 16);
     EXPECT_EQ(parent->FindByName(u"closing"), nullptr);
 }

@@ -77,10 +77,9 @@ SkeinRenderer::SkeinRenderer(Korvane::Tasks::PriorityGroup* group, Core::Environ
         width = std::uint32_t(std::max(graphics->GetWidth(), 1));
         height = std::uint32_t(std::max(graphics->GetHeight(), 1));
     }
-    texture = new Korvane::Graphical::TextureBuffer(1, std::max(width, 1u), std::max(height, 1u),
-                                                    Korvane::Graphical::TextureFormat::A8R8G8B8,
-                                                    Korvane::Graphical::TexturePool::Managed,
-                                                    Korvane::Graphical::TextureUsage::Static);
+    texture = new Korvane::Graphical::TextureBuffer(
+        1, std::max(width, 1u), std::max(height, 1u), Korvane::Graphical::TextureFormat::A8R8G8B8,
+        Korvane::Graphical::TexturePool::Managed, Korvane::Graphical::TextureUsage::Static);
     quad = new Graphical::screenVertexBuffer();
     Resource::RequestLoad(group, texture);
     Resource::RequestLoad(group, quad);
@@ -139,9 +138,11 @@ void SkeinRenderer::Upload()
     rows.second = std::min(rows.second, height);
     if (rows.second <= rows.first || width <= 0)
         return;
-    Korvane::GPU::LockedRectangle locked = texture->Lock(0, 0, rows.first, width, rows.second - rows.first);
+    Korvane::GPU::LockedRectangle locked =
+        texture->Lock(0, 0, rows.first, width, rows.second - rows.first);
     for (std::int32_t y = rows.first; y < rows.second; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::ptrdiff_t(y - rows.first) * locked.pitch,
+        std::memcpy(static_cast<std::uint8_t*>(locked.bits) +
+                        std::ptrdiff_t(y - rows.first) * locked.pitch,
                     picture.Row(y), std::size_t(width) * 4);
     texture->Unlock(0);
     textureFresh = false;
@@ -172,8 +173,10 @@ void SkeinRenderer::Render()
         const Korvane::Graphical::TextureDescription& current = texture->GetDescription();
         if (current.width != width || current.height != height)
         {
-            const Korvane::Graphical::TextureDescription& wanted = texture->GetRequestedDescription();
-            texture->SetDescription(wanted.levels, width, height, wanted.format, wanted.pool, wanted.usage);
+            const Korvane::Graphical::TextureDescription& wanted =
+                texture->GetRequestedDescription();
+            texture->SetDescription(wanted.levels, width, height, wanted.format, wanted.pool,
+                                    wanted.usage);
             Resource::Reload(texture);
             textureFresh = true;
             desktop->SetSize(std::int32_t(width), std::int32_t(height));

@@ -32,10 +32,14 @@ void Square::Draw(Drawing::DrawContext& context)
     if (images.Get(ImageSlots::Whole))
         return;
     using Slot = ImageSlots;
-    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop), leftTopH = images.HeightOf(Slot::LeftTop);
-    std::int32_t rightTopW = images.WidthOf(Slot::RightTop), rightTopH = images.HeightOf(Slot::RightTop);
-    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom), leftBottomH = images.HeightOf(Slot::LeftBottom);
-    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom), rightBottomH = images.HeightOf(Slot::RightBottom);
+    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop),
+                 leftTopH = images.HeightOf(Slot::LeftTop);
+    std::int32_t rightTopW = images.WidthOf(Slot::RightTop),
+                 rightTopH = images.HeightOf(Slot::RightTop);
+    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom),
+                 leftBottomH = images.HeightOf(Slot::LeftBottom);
+    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom),
+                 rightBottomH = images.HeightOf(Slot::RightBottom);
     std::int32_t topBand = std::max(leftTopH, rightTopH);
     std::int32_t bottomBand = std::max(leftBottomH, rightBottomH);
     // The middle band, over the full width.

@@ -35,11 +35,16 @@ void Outline::Draw(Drawing::DrawContext& context)
     context.SetColour(colour);
     images.Draw(context, width, height);
     using Slot = ImageSlots;
-    std::int32_t left = thickness.left, top = thickness.top, right = thickness.right, bottom = thickness.bottom;
-    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop), leftTopH = images.HeightOf(Slot::LeftTop);
-    std::int32_t rightTopW = images.WidthOf(Slot::RightTop), rightTopH = images.HeightOf(Slot::RightTop);
-    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom), leftBottomH = images.HeightOf(Slot::LeftBottom);
-    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom), rightBottomH = images.HeightOf(Slot::RightBottom);
+    std::int32_t left = thickness.left, top = thickness.top, right = thickness.right,
+                 bottom = thickness.bottom;
+    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop),
+                 leftTopH = images.HeightOf(Slot::LeftTop);
+    std::int32_t rightTopW = images.WidthOf(Slot::RightTop),
+                 rightTopH = images.HeightOf(Slot::RightTop);
+    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom),
+                 leftBottomH = images.HeightOf(Slot::LeftBottom);
+    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom),
+                 rightBottomH = images.HeightOf(Slot::RightBottom);
 
     context.Fill({leftTopW, 0, width - leftTopW - rightTopW, top});
     std::int32_t leftStart = leftTopH > 0 ? leftTopH : top;

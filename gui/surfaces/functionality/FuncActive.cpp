@@ -31,7 +31,8 @@ bool FuncActive::IsHovered(std::int32_t cursor) const
     return std::find(hovering.begin(), hovering.end(), cursor) != hovering.end();
 }
 
-void FuncActive::FireMouse(std::u16string_view type, const InputState& input, std::int32_t button, bool withRelative)
+void FuncActive::FireMouse(std::u16string_view type, const InputState& input, std::int32_t button,
+                           bool withRelative)
 {
     Surface& surface = GetSurface();
     std::u16string name = IsDisabled() ? u"Disabled" + std::u16string(type) : std::u16string(type);
@@ -61,7 +62,8 @@ void FuncActive::ReleaseAll(const InputState& input)
         if (record.cursor == input.cursor)
             FireMouse(u"MouseRelease", input, record.button);
     presses.erase(std::remove_if(presses.begin(), presses.end(),
-                                 [&](const PressRecord& record) { return record.cursor == input.cursor; }),
+                                 [&](const PressRecord& record)
+                                 { return record.cursor == input.cursor; }),
                   presses.end());
     GetSurface().RemoveAdjective(u"Dragged");
 }
@@ -136,9 +138,10 @@ void FuncActive::ActiveStep(InputState& input)
     // 3. Buttons that go down on the surface.
     for (std::int32_t button = 0; button < 8; ++button)
     {
-        bool held = std::any_of(presses.begin(), presses.end(), [&](const PressRecord& record) {
-            return record.cursor == input.cursor && record.button == button;
-        });
+        bool held = std::any_of(presses.begin(), presses.end(),
+                                [&](const PressRecord& record) {
+                                    return record.cursor == input.cursor && record.button == button;
+                                });
         if (held)
             continue;
         std::int8_t state = input.buttons[std::size_t(button)];

@@ -57,7 +57,8 @@ public:
 
 protected:
     virtual void Pressed(const InputState& input, std::int32_t button);
-    void FireMouse(std::u16string_view type, const InputState& input, std::int32_t button, bool withRelative = false);
+    void FireMouse(std::u16string_view type, const InputState& input, std::int32_t button,
+                   bool withRelative = false);
 
 private:
     void ReleaseAll(const InputState& input);

@@ -35,7 +35,8 @@ protected:
     {
         GraphicsFixture::SetUp();
         previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvelle-skein-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvelle-skein-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         std::filesystem::current_path(scratch);
@@ -70,12 +71,15 @@ protected:
             Korvane::GPU::Device* device = manager->GetDevice();
             std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
             device->BeginScene();
-            manager->Clear(Korvane::Graphical::ClearFlags::Target | Korvane::Graphical::ClearFlags::Depth, FrameColour,
-                           1.0f);
+            manager->Clear(Korvane::Graphical::ClearFlags::Target |
+                               Korvane::Graphical::ClearFlags::Depth,
+                           FrameColour, 1.0f);
             renderer->Render();
             device->EndScene();
             if (readBack)
+            {
                 EXPECT_EQ(device->ReadBackBuffer(image), Korvane::GPU::Result::Ok);
+            }
         }
         return image;
     }
@@ -85,10 +89,13 @@ protected:
     Korvane::GPU::Image Settled()
     {
         std::uint64_t before = renderer->GetCompletedUpdates();
-        EXPECT_TRUE(Eventually([&] {
-            Frame(false);
-            return renderer->GetCompletedUpdates() >= before + 2 && !renderer->IsWaitingForResize();
-        }));
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                Frame(false);
+                return renderer->GetCompletedUpdates() >= before + 2 &&
+                       !renderer->IsWaitingForResize();
+            }));
         return Frame();
     }
 
@@ -164,28 +171,34 @@ TEST_F(SkeinRendererTest, HoldingControlKeepsTheLastPictureOnScreen)
 TEST_F(SkeinRendererTest, AfterTheWindowChangesSizeTheGuiWaitsForAnUpdateAtTheNewSize)
 {
     Settled();
-    Apply([](Korvane::Collections::KeyValues& edits) {
-        edits.SetInt("Resolution/Window Width", 240);
-        edits.SetInt("Resolution/Window Height", 160);
-    });
+    Apply(
+        [](Korvane::Collections::KeyValues& edits)
+        {
+            edits.SetInt("Resolution/Window Width", 240);
+            edits.SetInt("Resolution/Window Height", 160);
+        });
     ASSERT_EQ(manager->GetWidth(), 240);
     // The frame that notices the new size draws no GUI.
     std::uint64_t before = renderer->GetCompletedUpdates();
-    ASSERT_TRUE(Eventually([&] {
-        Korvane::GPU::Image frame = Frame();
-        if (renderer->IsWaitingForResize() && frame.width == 240)
+    ASSERT_TRUE(Eventually(
+        [&]
         {
-            EXPECT_EQ(frame.Pixel(100, 100) | 0xFF000000u, FrameColour) << "no GUI while waiting";
-            return true;
-        }
-        return false;
-    }));
+            Korvane::GPU::Image frame = Frame();
+            if (renderer->IsWaitingForResize() && frame.width == 240)
+            {
+                EXPECT_EQ(frame.Pixel(100, 100) | 0xFF000000u, FrameColour)
+                    << "no GUI while waiting";
+                return true;
+            }
+            return false;
+        }));
     EXPECT_EQ(desktop->Width(), 240);
     Korvane::GPU::Image frame = Settled();
     EXPECT_GT(renderer->GetCompletedUpdates(), before);
     EXPECT_FALSE(renderer->IsWaitingForResize());
     EXPECT_EQ(frame.width, 240u);
-    EXPECT_NE(frame.Pixel(100, 100) | 0xFF000000u, FrameColour) << "the GUI is back at the new size";
+    EXPECT_NE(frame.Pixel(100, 100) | 0xFF000000u, FrameColour)
+        << "the GUI is back at the new size";
 }
 
 } // namespace
