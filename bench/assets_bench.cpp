@@ -16,7 +16,7 @@
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
 #include "platform/graphics/GraphicalManager.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 #include "toolbox/entities/base/resources/Material.h"
 #include "toolbox/entities/base/resources/RenderableModel.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
@@ -311,7 +311,7 @@ void PngDecodeAndMips(benchmark::State& state)
     for (auto _ : state)
     {
         auto file = fixture.loose->Open(u"texture.png", IO::OpenFlags::Read);
-        auto bitmap = Toolbox::Entities::Base::Images::Load(*file);
+        auto bitmap = Korvane::Images::Images::Load(*file);
         auto level = TextureLevels::ToArgb(*bitmap);
         while (level->Width() > 1 || level->Height() > 1)
             level = TextureLevels::Halve(*level);

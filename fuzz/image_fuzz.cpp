@@ -7,7 +7,7 @@
 #include "core/debug/Exception.h"
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 #include "toolbox/entities/base/resources/TextureLevels.h"
 
 #include <FreeImage.h>
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try
     {
         auto file = files->Open(name, Korvane::IO::OpenFlags::Read);
-        auto bitmap = Toolbox::Entities::Base::Images::Load(*file);
+        auto bitmap = Korvane::Images::Images::Load(*file);
         auto level = Toolbox::Entities::Base::TextureLevels::ToArgb(*bitmap);
         while (level->Width() > 1 || level->Height() > 1)
             level = Toolbox::Entities::Base::TextureLevels::Halve(*level);

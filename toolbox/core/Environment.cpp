@@ -10,6 +10,8 @@
 #include "toolbox/core/TimedElement.h"
 #include "toolbox/tools/IRenderInterface.h"
 #include "toolbox/tools/RenderColours.h"
+#include "toolbox/tools/SkeinRenderer.h"
+#include "gui/surfaces/Desktop.h"
 
 #include <algorithm>
 
@@ -50,6 +52,8 @@ Environment::Environment()
 Environment::~Environment()
 {
     closeListener.Disconnect(nullptr);
+    guiRenderer.reset();
+    desktop.reset();
     Environment* self = this;
     current.compare_exchange_strong(self, nullptr);
 }
@@ -72,8 +76,8 @@ void Environment::Close()
 
 void Environment::Release()
 {
-    // The GUI renderer's last desktop update is waited for and its texture and quad
-    // released here once the GUI library exists.
+    if (guiRenderer)
+        guiRenderer->ReleaseResources();
 }
 
 void Environment::OnCloseRequested(Korvane::Events::Event*, Korvane::Collections::KeyValues*)
@@ -124,6 +128,24 @@ void Environment::SetRenderColours(std::unique_ptr<Tools::RenderColours> colours
 {
     Guard guard(lock);
     renderColours = std::move(colours);
+}
+
+void Environment::SetDesktop(std::unique_ptr<Skein::Surfaces::Desktop> shown)
+{
+    Guard guard(lock);
+    if (guiRenderer)
+        guiRenderer->SetDesktop(shown.get());
+    desktop = std::move(shown);
+}
+
+void Environment::SetGuiRenderer(std::unique_ptr<Tools::SkeinRenderer> renderer)
+{
+    Guard guard(lock);
+    if (guiRenderer)
+        guiRenderer->ReleaseResources();
+    guiRenderer = std::move(renderer);
+    if (guiRenderer && desktop)
+        guiRenderer->SetDesktop(desktop.get());
 }
 
 void Environment::SetCommonMenuManager(std::unique_ptr<CommonMenuManager> manager)
@@ -275,7 +297,10 @@ void Environment::DrawFrame()
         for (std::function<void()>& step : work)
             step();
     }
-    // The GUI renderer draws the desktop over the frame here once the GUI library exists.
+    // The GUI over the frame; the renderer starts the next desktop update when the last
+    // one has finished.
+    if (guiRenderer)
+        guiRenderer->Render();
     device->EndScene();
     graphics->Present();
     {

@@ -20,6 +20,10 @@
 // element also takes the second timed-list lock. An element's update runs under its own
 // lock with the timed-list lock released; the walk never holds both, so code holding an
 // element's lock may schedule elements.
+//
+// The GUI: the desktop's own update (timed updates, input routing, GUI events, software
+// drawing) runs as a task the GUI renderer starts from the frame's drawing whenever the
+// previous one has finished; the frame then draws the desktop's picture over the 3D view.
 
 #include "core/events/Listener.h"
 #include "core/tasks/PriorityGroup.h"
@@ -37,7 +41,13 @@ namespace Toolbox::Tools
 {
 class IRenderInterface;
 class RenderColours;
+class SkeinRenderer;
 } // namespace Toolbox::Tools
+
+namespace Skein::Surfaces
+{
+class Desktop;
+}
 
 namespace Toolbox::Entities::Base
 {
@@ -71,7 +81,8 @@ public:
     virtual void Init() {}
     // Release().
     virtual void Close();
-    // Lets go of what the frames used.
+    // Lets go of what the frames used: waits for the GUI renderer's last desktop update
+    // (running task manager steps meanwhile) and releases its texture and quad.
     virtual void Release();
 
     void AddRenderInterface(Tools::IRenderInterface* element);
@@ -110,6 +121,11 @@ public:
 
     void SetRenderColours(std::unique_ptr<Tools::RenderColours> colours);
     Tools::RenderColours* GetRenderColours() const { return renderColours.get(); }
+    // The GUI: the desktop and the renderer that draws it over every frame (owned).
+    void SetDesktop(std::unique_ptr<Skein::Surfaces::Desktop> shown);
+    Skein::Surfaces::Desktop* GetDesktop() const { return desktop.get(); }
+    void SetGuiRenderer(std::unique_ptr<Tools::SkeinRenderer> renderer);
+    Tools::SkeinRenderer* GetGuiRenderer() const { return guiRenderer.get(); }
     void SetCommonMenuManager(std::unique_ptr<CommonMenuManager> manager);
     CommonMenuManager* GetCommonMenuManager() const { return commonMenuManager.get(); }
     // The world shown, null at the start screen.
@@ -136,6 +152,9 @@ private:
     Korvane::Threads::CriticalSection lock;
     std::unique_ptr<CommonMenuManager> commonMenuManager;
     Entities::Base::World* world = nullptr;
+    // The renderer goes before the desktop it draws.
+    std::unique_ptr<Skein::Surfaces::Desktop> desktop;
+    std::unique_ptr<Tools::SkeinRenderer> guiRenderer;
     Korvane::Threads::CriticalSection timedLock;
     Korvane::Threads::CriticalSection timedRemovalLock;
     std::vector<TimedElement*> timedElements;

@@ -5,7 +5,7 @@
 #include "io/Exception.h"
 #include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 #include "toolbox/entities/base/resources/TextureLevels.h"
 
 #include <FreeImage.h>
@@ -18,7 +18,7 @@ namespace
 {
 
 using Collections::Bitmap;
-using Toolbox::Entities::Base::Images;
+using Korvane::Images::Images;
 using Toolbox::Entities::Base::TextureLevels;
 
 // Encodes a FreeImage bitmap with the given writer and frees it.

@@ -11,7 +11,7 @@
 #include "io/XmlDocument.h"
 #include "io/XmlNode.h"
 #include "tests/toolbox/resources/GameFolderFiles.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 #include "toolbox/entities/base/resources/MaterialDescription.h"
 #include "toolbox/models/Animation.h"
 #include "toolbox/models/LoadObject.h"
@@ -77,7 +77,7 @@ TEST_F(ContentGameFolder, EveryTextureDecodesAndEveryDecoderIsUsed)
                [&]
                {
                    auto file = files.Open(FromUtf8(path), Korvane::IO::OpenFlags::Read);
-                   auto bitmap = Toolbox::Entities::Base::Images::Load(*file);
+                   auto bitmap = Korvane::Images::Images::Load(*file);
                    EXPECT_EQ(bitmap->ElementSize(), 4) << path;
                    EXPECT_GE(std::min(bitmap->Width(), bitmap->Height()), 16) << path;
                    EXPECT_LE(std::max(bitmap->Width(), bitmap->Height()), 1024) << path;

@@ -7,7 +7,7 @@
 #include "core/collections/Bitmap.h"
 #include "io/IoTestSupport.h"
 #include "io/VirtualFileMan.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 
 #include <clocale>
 #include <cmath>
@@ -81,7 +81,7 @@ protected:
         Korvane::Core::VirtualFileMan files;
         auto file =
             files.Open(Korvane::Strings::FromUtf8("./" + name), Korvane::IO::OpenFlags::Read);
-        return Toolbox::Entities::Base::Images::Load(*file);
+        return Korvane::Images::Images::Load(*file);
     }
 };
 

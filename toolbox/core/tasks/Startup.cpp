@@ -12,6 +12,9 @@
 #include "toolbox/core/tasks/HandleInput.h"
 #include "toolbox/core/tasks/Update.h"
 #include "toolbox/tools/RenderColours.h"
+#include "toolbox/tools/SkeinRenderer.h"
+#include "gui/surfaces/Desktop.h"
+#include "io/VirtualFileMan.h"
 
 #include <memory>
 
@@ -65,15 +68,35 @@ void Startup::CreateEnvironment()
     auto* environment = new Environment();
     environment->MakeCurrent();
     environment->SetCommonMenuManager(std::make_unique<CommonMenuManager>());
+    // The GUI renderer draws over the device's frames; without a device there is nothing
+    // to draw on.
+    if (Korvane::Core::Root::Get()->GetGraphics())
+        environment->SetGuiRenderer(
+            std::make_unique<Tools::SkeinRenderer>(&environment->GetFrameGroup(), environment));
 }
 
 void Startup::CreateDesktop()
 {
+    Korvane::Core::Root* root = Korvane::Core::Root::Get();
+    auto desktop = std::make_unique<Skein::Surfaces::Desktop>(root->GetFileMan(), root->GetFonts());
+    desktop->SetLanguage(root->GetLanguage());
+    // The renderer sizes the desktop to the screen.
+    Environment::Current()->SetDesktop(std::move(desktop));
     LoadStyles();
 }
 
 void Startup::LoadStyles()
 {
+    Skein::Surfaces::Desktop* desktop = Environment::Current()->GetDesktop();
+    Korvane::Core::VirtualFileMan* files = Korvane::Core::Root::Get()->GetFileMan();
+    if (!desktop || !files)
+        return;
+    // A style sheet a game does not ship is skipped; one that is there must read.
+    for (const char16_t* path : {u"./data/ui/Main Style.cps", u"./data/ui/Opening Menu Style.cps",
+                                 u"./data/ui/Modelviewer.cps", u"./data/ui/World Menus.cps",
+                                 u"./data/ui/Settings Menu.cps"})
+        if (files->Exists(path))
+            desktop->LoadStyle(path);
 }
 
 void Startup::CreateRenderColours()
@@ -83,6 +106,16 @@ void Startup::CreateRenderColours()
 
 void Startup::BindInput()
 {
+    Environment* environment = Environment::Current();
+    Korvane::Input::InputManager* input = Korvane::Core::Root::Get()->GetInput();
+    Skein::Surfaces::Desktop* desktop = environment->GetDesktop();
+    if (!input || !desktop || input->PointerDevices().empty() || input->Keyboards().empty())
+        return;
+    const auto& pointer = input->PointerDevices()[0];
+    const auto& keyboard = input->Keyboards()[0];
+    desktop->BindInput(pointer.cursor->OutputA(), pointer.buttons->Output(), keyboard.characters->Output());
+    if (Tools::SkeinRenderer* renderer = environment->GetGuiRenderer())
+        renderer->BindKeys(keyboard.keys->Output());
 }
 
 void Startup::QueueFrameTasks()

@@ -4,8 +4,8 @@
 // HandleInput -> ...) as its followers, in the environment's frame group. A game derives
 // its own startup task and overrides the steps it changes.
 //
-// The GUI desktop, its styles, the first menu and the desktop's input ports join with
-// the GUI library and the menus; until then those steps have nothing to build.
+// The opening menu joins with the menus; the GUI desktop, its styles and input ports and
+// the GUI renderer are made here.
 
 #include "core/tasks/Task.h"
 

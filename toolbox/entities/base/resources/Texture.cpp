@@ -9,7 +9,7 @@
 #include "io/XmlDocument.h"
 #include "io/XmlNode.h"
 #include "platform/graphics/GraphicalManager.h"
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
 #include "toolbox/entities/base/resources/TextureLevels.h"
 
@@ -21,6 +21,7 @@ namespace Toolbox::Entities::Base
 
 using Korvane::Collections::Bitmap;
 using Korvane::Debug::Exception;
+using Korvane::Images::Images;
 using Korvane::Resources::Resource;
 namespace Graphics = Korvane::Graphical;
 

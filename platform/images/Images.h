@@ -18,7 +18,7 @@ namespace Korvane::IO
 class IFile;
 }
 
-namespace Toolbox::Entities::Base
+namespace Korvane::Images
 {
 
 class Images
@@ -34,4 +34,4 @@ private:
     Decode(Korvane::IO::IFile& file, const std::vector<std::string>& warnings);
 };
 
-} // namespace Toolbox::Entities::Base
+} // namespace Korvane::Images

@@ -1,4 +1,4 @@
-#include "toolbox/entities/base/Images.h"
+#include "platform/images/Images.h"
 
 #include "core/collections/Bitmap.h"
 #include "core/strings/String.h"
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Toolbox::Entities::Base
+namespace Korvane::Images
 {
 
 using Korvane::Collections::Bitmap;
@@ -250,4 +250,4 @@ std::unique_ptr<Bitmap> Images::Decode(Korvane::IO::IFile& file,
     return bitmap;
 }
 
-} // namespace Toolbox::Entities::Base
+} // namespace Korvane::Images
