@@ -273,9 +273,14 @@ void TaskManager::Requeue(Tasks::Task* task, Tasks::PriorityGroup* group)
     RefreshClock();
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        if (!task || !task->queueEntry || tasksById.Find(task->Id()) != task)
+        // Found by pointer, without touching the task: one that has already run may be
+        // gone.
+        Entry* entry = head;
+        while (entry && entry->task != task)
+            entry = entry->next;
+        if (!entry)
             return;
-        Unlink(task->queueEntry);
+        Unlink(entry);
         Enqueue(task, group, false);
         wakesOnTheirWay = sleepers;
     }
@@ -351,6 +356,8 @@ void TaskManager::Unlink(Entry* entry)
     freeEntries = entry;
     --queueCount;
     queueLength.store(queueCount, std::memory_order_relaxed);
+    if (!head)
+        blockedScan = false; // nothing left that a finished task could unblock
 }
 
 TaskManager::Entry* TaskManager::Resolve(Entry* entry)

@@ -6,6 +6,7 @@
 #include "toolbox/entities/base/resources/Skinning.h"
 #include "toolbox/models/RiggedModel.h"
 
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -123,6 +124,78 @@ TEST(Skinning, SkinMatricesUndoTheBindPoseAndRotateNormalsOnly)
     const float expected[] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     for (int component = 0; component < 9; ++component)
         EXPECT_FLOAT_EQ(out[5 + component], expected[component]) << component;
+}
+
+// p × R (+ t): the vector a single matrix moves a point or a direction to.
+std::array<float, 3> Moved(const Skinning::Matrix& m, const float* v, bool point)
+{
+    std::array<float, 3> result{};
+    for (int column = 0; column < 3; ++column)
+        result[column] = v[0] * m[column] + v[1] * m[3 + column] + v[2] * m[6 + column] + (point ? m[9 + column] : 0);
+    return result;
+}
+
+TEST(Skinning, EveryVertexIsTheWeightedSumOfItsBonesMoves)
+{
+    // Several vertices, each with its own entries, in the normal layout and in a position
+    // and texture layout padded to 24 bytes: the result is the weighted sum of the
+    // vertex moved by each bone, the texture coordinates and padding untouched.
+    const std::vector<Skinning::Matrix> matrices{QuarterTurn(1, 2, 3), Translation(-4, 0.5f, 2),
+                                                 {0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f, 0, -3, 1}};
+    const Entry entries[3][4] = {{{0, 0.5f}, {1, 0.3f}, {2, 0.2f}, {0, 0}},
+                                 {{2, 1}, {0, 0}, {1, 0.7f}, {1, 0.7f}},
+                                 {{1, 0.25f}, {2, 0.25f}, {0, 0.25f}, {1, 0.25f}}};
+    for (bool withNormals : {true, false})
+    {
+        SCOPED_TRACE(withNormals ? "XYZUVN9" : "XYZUV padded to 24 bytes");
+        const std::uint32_t stride = withNormals ? 56 : 24;
+        const int floats = int(stride / 4);
+        auto model = std::make_unique<RiggedModel>();
+        model->SetName(u"body");
+        model->SetVertexFormat(withNormals ? &GeoModel::PositionTextureNormal() : &GeoModel::PositionTexture(),
+                               stride, 3);
+        model->GetBones().resize(3);
+        model->SetTransformationsPerVertex(4);
+        std::vector<float> source(std::size_t(floats) * 3);
+        for (std::size_t index = 0; index < source.size(); ++index)
+            source[index] = float(int(index * 7 % 11) - 5) * 0.5f;
+        std::memcpy(model->GetVertices().data(), source.data(), source.size() * 4);
+        std::memcpy(model->GetSkinData().data(), entries, sizeof entries);
+        Skinning::Check(*model);
+
+        std::vector<float> out(source.size());
+        Skinning::Skin(*model, matrices, reinterpret_cast<std::uint8_t*>(out.data()));
+        for (int vertex = 0; vertex < 3; ++vertex)
+        {
+            const float* in = source.data() + vertex * floats;
+            const float* skinned = out.data() + vertex * floats;
+            std::vector<int> moved{0};
+            if (withNormals)
+                moved = {0, 5, 8, 11};
+            for (int component = 0; component < floats; ++component)
+            {
+                bool isMoved = false;
+                for (int first : moved)
+                    isMoved = isMoved || (component >= first && component < first + 3);
+                if (!isMoved)
+                    EXPECT_EQ(skinned[component], in[component]) << vertex << ":" << component;
+            }
+            for (int first : moved)
+            {
+                std::array<float, 3> expected{};
+                for (int entry = 0; entry < 4; ++entry)
+                {
+                    if (entry > 0 && entries[vertex][entry].weight == 0)
+                        break;
+                    std::array<float, 3> one = Moved(matrices[entries[vertex][entry].bone], in + first, first == 0);
+                    for (int axis = 0; axis < 3; ++axis)
+                        expected[axis] += entries[vertex][entry].weight * one[axis];
+                }
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(skinned[first + axis], expected[axis], 1e-5f) << vertex << ":" << first + axis;
+            }
+        }
+    }
 }
 
 TEST(Skinning, InverseUndoesAnAffineMatrix)
