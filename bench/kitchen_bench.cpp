@@ -11,9 +11,9 @@
 // device's renderer and anisotropy (1 on a software rasteriser). KITCHEN_QUALITY=LEVEL
 // (-3 .. 1) draws with another texture quality level than the game's default.
 //
-// The scene is the preview copy of the game's kitchen (tools/preview-scenes), which a
-// world of the common entity types can show, made from the game folder of this build
-// (the target game_data must have been built). The device presents without pacing, so
+// The scene is the game's kitchen with its own entities (the character, the clock, the
+// glass, the candle's flame and smoke), from the game folder of this build (the target
+// game_data must have been built). The device presents without pacing, so
 // the figures are the frames' own. Runs on the display it finds (Xvfb: xvfb-run -a -s
 // "-screen 0 1280x1024x24"), and on SDL's offscreen driver when there is none.
 
@@ -21,6 +21,7 @@
 #include "core/collections/KeyValues.h"
 #include "core/strings/String.h"
 #include "core/tasks/TaskManager.h"
+#include "game/entities/GameEntities.h"
 #include "io/VirtualFileMan.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
@@ -32,8 +33,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +47,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace
 {
@@ -71,22 +69,6 @@ double ProcessCpuMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
-
-// Runs `arguments` (no shell) and gives its exit status, or -1.
-int RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 struct Bench
@@ -124,16 +106,10 @@ struct Bench
         }
         scratchFolder = pattern;
         fs::create_directory_symlink(build / "game" / "data", scratchFolder / "data");
-        fs::create_directories(scratchFolder / "preview");
-        if (RunProgram({"python3", std::string(CORVELLE_SOURCE_DIR) + "/tools/preview-scenes", kitchen.string(),
-                        (scratchFolder / "preview").string()}) != 0)
-        {
-            problem = "tools/preview-scenes failed";
-            return;
-        }
         fs::current_path(scratchFolder);
 
         Toolbox::Entities::Common::CommonEntities::Link();
+        Corvel::Worlds::GameEntities::Link();
         Korvane::Core::Root::Get()->CreateTaskManager();
         Korvane::Collections::KeyValues settings("Graphical");
         settings.SetWString("Title", u"Kitchen benchmark");
@@ -183,7 +159,7 @@ struct Bench
             return true;
         if (!world)
             return false;
-        Base::Scene* scene = world->LoadScene(u"./preview/Kitchen.xml", false, false);
+        Base::Scene* scene = world->LoadScene(u"./data/kitchen/Kitchen.xml", false, false);
         world->SwitchToScene(scene);
         world->ReleaseScene(scene);
         auto deadline = Clock::now() + std::chrono::seconds(300);
