@@ -47,7 +47,6 @@
 #include <string>
 #include <vector>
 
-
 namespace
 {
 
