@@ -6,6 +6,7 @@
 #include "Recipe.h"
 #include "SoundRecipe.h"
 #include "TextureRecipe.h"
+#include "VoiceRecipe.h"
 #include "core/strings/String.h"
 #include "io/VirtualFileMan.h"
 #include "toolbox/models/Animation.h"
@@ -105,6 +106,13 @@ std::vector<std::string> ContentBuilder::Build(const std::string& relativePath)
                 written.push_back(file + ".info");
             }
         }
+        return written;
+    }
+    if (extension == ".voices")
+    {
+        std::vector<std::string> written;
+        for (const std::string& file : VoiceRecipe::Build(Recipe::Read(source.string()), gameFolder))
+            written.push_back(file);
         return written;
     }
     if (extension == ".inc")

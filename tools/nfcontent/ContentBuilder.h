@@ -1,7 +1,7 @@
 #pragma once
 // Turns the files of the content folder into the game folder's data: recipes by their
 // extension (".model" and ".rig" models, ".anim" animations, ".helpers" helper sets,
-// ".texture" images, ".sound" sounds), shared recipe pieces (".inc") not at all, and
+// ".texture" images, ".sound" sounds, ".voices" the spoken lines of a thoughts file), shared recipe pieces (".inc") not at all, and
 // every other file (materials, scenes, texture side files) copied as it is. A file at
 // content/data/A/B.model becomes game/data/A/B.nfobj and B.nfdat. The pack
 // "data.nfpacked" is written from game/data with the engine's packer.

@@ -292,7 +292,8 @@ std::vector<std::uint8_t> SoundRecipe::Wave(const Samples& samples)
     return bytes;
 }
 
-std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float quality)
+std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float quality,
+                                              const std::vector<std::string>& comments)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -304,6 +305,8 @@ std::vector<std::uint8_t> SoundRecipe::Vorbis(const Samples& samples, float qual
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_comment_add_tag(&comment, "ENCODER", "nfcontent");
+    for (const std::string& line : comments)
+        vorbis_comment_add(&comment, line.c_str());
     vorbis_dsp_state dsp;
     vorbis_block block;
     vorbis_analysis_init(&dsp, &info);

@@ -40,7 +40,9 @@ public:
 
     // 16-bit little-endian PCM in a RIFF WAVE file.
     static std::vector<std::uint8_t> Wave(const Samples& samples);
-    static std::vector<std::uint8_t> Vorbis(const Samples& samples, float quality);
+    // `comments` are added to the stream's comments as they are ("NAME=value").
+    static std::vector<std::uint8_t> Vorbis(const Samples& samples, float quality,
+                                            const std::vector<std::string>& comments = {});
 };
 
 } // namespace NfContent

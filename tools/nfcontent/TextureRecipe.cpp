@@ -192,12 +192,96 @@ void Text(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         });
 }
 
+// Where a shape layer draws: the whole image, or with cell=column,row and grid=N one
+// cell of an N x N atlas, whose own coordinates then run 0..1 across the cell.
+struct Frame
+{
+    float u0 = 0, v0 = 0, size = 1;
+
+    explicit Frame(const Statement& s)
+    {
+        if (!s.Has("cell"))
+            return;
+        auto cell = s.Pair("cell", {0, 0});
+        int grid = s.Integer("grid", 4);
+        if (grid < 1 || cell[0] < 0 || cell[1] < 0 || cell[0] >= float(grid) || cell[1] >= float(grid))
+            s.Fail("cell= must name a cell of the grid= (column,row from 0)");
+        size = 1.0f / float(grid);
+        u0 = cell[0] * size;
+        v0 = cell[1] * size;
+    }
+    std::array<float, 2> Local(float u, float v) const { return {(u - u0) / size, (v - v0) / size}; }
+};
+
+// Distance from p to the segment a-b.
+float SegmentDistance(std::array<float, 2> p, std::array<float, 2> a, std::array<float, 2> b)
+{
+    float abx = b[0] - a[0], aby = b[1] - a[1];
+    float length = abx * abx + aby * aby;
+    float t = length > 0 ? Clamp01(((p[0] - a[0]) * abx + (p[1] - a[1]) * aby) / length) : 0;
+    return std::hypot(p[0] - a[0] - abx * t, p[1] - a[1] - aby * t);
+}
+
+// Signed distance to a closed polygon (negative inside, even-odd rule).
+float PolygonDistance(std::array<float, 2> p, const std::vector<std::array<float, 2>>& points)
+{
+    float nearest = 1e9f;
+    bool inside = false;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+    {
+        nearest = std::min(nearest, SegmentDistance(p, points[j], points[i]));
+        const auto &a = points[i], &b = points[j];
+        if ((a[1] > p[1]) != (b[1] > p[1]) &&
+            p[0] < (b[0] - a[0]) * (p[1] - a[1]) / (b[1] - a[1]) + a[0])
+            inside = !inside;
+    }
+    return inside ? -nearest : nearest;
+}
+
+// Three passes of a box blur along each axis: close to a Gaussian of the radius.
+void Blur(Canvas& canvas, int radius)
+{
+    if (radius < 1)
+        return;
+    int w = canvas.Width(), h = canvas.Height();
+    std::vector<Colour> line;
+    auto pass = [&](int count, int lines, auto at)
+    {
+        line.resize(std::size_t(count));
+        for (int l = 0; l < lines; ++l)
+        {
+            for (int i = 0; i < count; ++i)
+                line[std::size_t(i)] = at(i, l);
+            for (int i = 0; i < count; ++i)
+            {
+                Colour sum{0, 0, 0, 0};
+                for (int k = -radius; k <= radius; ++k)
+                {
+                    const Colour& c = line[std::size_t(std::clamp(i + k, 0, count - 1))];
+                    for (std::size_t ch = 0; ch < 4; ++ch)
+                        sum[ch] += c[ch];
+                }
+                for (std::size_t ch = 0; ch < 4; ++ch)
+                    at(i, l)[ch] = sum[ch] / float(2 * radius + 1);
+            }
+        }
+    };
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        pass(w, h, [&](int i, int l) -> Colour& { return canvas.At(i, l); });
+        pass(h, w, [&](int i, int l) -> Colour& { return canvas.At(l, i); });
+    }
+}
+
 void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
 {
     const std::string& kind = s.keyword;
     Brush brush(canvas, s);
     float w = float(canvas.Width()), h = float(canvas.Height());
     Colour colour = s.Colour("colour", {1, 1, 1, 1});
+    Frame frame(s);
+    // Pixels per unit of the frame's own coordinates.
+    float fw = w * frame.size, fh = h * frame.size;
     if (kind == "fill")
         EachPixel(canvas, [&](int x, int y, float, float) { brush.Paint(x, y, colour, 1); });
     else if (kind == "noise")
@@ -358,10 +442,11 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
     {
         auto lo = s.Pair("min", {0, 0}), hi = s.Pair("max", {1, 1});
         EachPixel(canvas,
-                  [&](int x, int y, float u, float v)
+                  [&](int x, int y, float iu, float iv)
                   {
-                      float dx = std::max(lo[0] - u, u - hi[0]) * w,
-                            dy = std::max(lo[1] - v, v - hi[1]) * h;
+                      auto [u, v] = frame.Local(iu, iv);
+                      float dx = std::max(lo[0] - u, u - hi[0]) * fw,
+                            dy = std::max(lo[1] - v, v - hi[1]) * fh;
                       brush.Paint(x, y, colour, Edge(std::max(dx, dy)));
                   });
     }
@@ -371,13 +456,93 @@ void Layer(Canvas& canvas, const Statement& s, const std::string& fontFolder)
         float radius = s.Number("radius", 0.4f), width = s.Number("width", 0.02f);
         bool disc = s.HasWord("filled");
         EachPixel(canvas,
-                  [&](int x, int y, float u, float v)
+                  [&](int x, int y, float iu, float iv)
                   {
+                      auto [u, v] = frame.Local(iu, iv);
                       float d = std::hypot(u - centre[0], v - centre[1]);
                       float distance = disc ? d - radius : std::fabs(d - radius) - width / 2;
-                      brush.Paint(x, y, colour, Edge(distance * w));
+                      brush.Paint(x, y, colour, Edge(distance * fw));
                   });
     }
+    else if (kind == "line")
+    {
+        // A stroke through points= (two or more), round at its ends and joints.
+        auto points = s.Points("points");
+        if (points.size() < 2)
+            s.Fail("a line needs at least two points");
+        float width = s.Number("width", 0.05f);
+        EachPixel(canvas,
+                  [&](int x, int y, float iu, float iv)
+                  {
+                      auto p = frame.Local(iu, iv);
+                      float d = 1e9f;
+                      for (std::size_t i = 0; i + 1 < points.size(); ++i)
+                          d = std::min(d, SegmentDistance(p, points[i], points[i + 1]));
+                      brush.Paint(x, y, colour, Edge((d - width / 2) * fw));
+                  });
+    }
+    else if (kind == "polygon")
+    {
+        // A filled polygon through points=, or its outline of width= with "outline".
+        auto points = s.Points("points");
+        if (points.size() < 3)
+            s.Fail("a polygon needs at least three points");
+        bool outline = s.HasWord("outline");
+        float width = s.Number("width", 0.05f);
+        EachPixel(canvas,
+                  [&](int x, int y, float iu, float iv)
+                  {
+                      float d = PolygonDistance(frame.Local(iu, iv), points);
+                      brush.Paint(x, y, colour,
+                                  Edge((outline ? std::fabs(d) - width / 2 : d) * fw));
+                  });
+    }
+    else if (kind == "ellipse")
+    {
+        // An ellipse of radius=rx,ry, filled or as an outline of width=.
+        auto centre = s.Pair("centre", {0.5f, 0.5f});
+        auto radius = s.Pair("radius", {0.3f, 0.2f});
+        float width = s.Number("width", 0.05f);
+        bool filled = s.HasWord("filled");
+        EachPixel(canvas,
+                  [&](int x, int y, float iu, float iv)
+                  {
+                      auto [u, v] = frame.Local(iu, iv);
+                      float du = (u - centre[0]) / radius[0], dv = (v - centre[1]) / radius[1];
+                      // The distance in units of the smaller radius: exact enough for icons.
+                      float d = (std::hypot(du, dv) - 1) * std::min(radius[0], radius[1]);
+                      brush.Paint(x, y, colour,
+                                  Edge((filled ? d : std::fabs(d) - width / 2) * fw));
+                  });
+    }
+    else if (kind == "arc")
+    {
+        // Part of a circle from angle from= to to= (degrees, clockwise from the top).
+        auto centre = s.Pair("centre", {0.5f, 0.5f});
+        float radius = s.Number("radius", 0.3f), width = s.Number("width", 0.05f);
+        float from = s.Number("from", 0) * Pi / 180, to = s.Number("to", 90) * Pi / 180;
+        if (to < from)
+            std::swap(from, to);
+        std::array<float, 2> ends[2] = {
+            {centre[0] + std::sin(from) * radius, centre[1] - std::cos(from) * radius},
+            {centre[0] + std::sin(to) * radius, centre[1] - std::cos(to) * radius}};
+        EachPixel(canvas,
+                  [&](int x, int y, float iu, float iv)
+                  {
+                      auto p = frame.Local(iu, iv);
+                      float angle = std::atan2(p[0] - centre[0], centre[1] - p[1]);
+                      while (angle < from)
+                          angle += 2 * Pi;
+                      float d = angle <= to
+                                    ? std::fabs(std::hypot(p[0] - centre[0], p[1] - centre[1]) - radius)
+                                    : std::min(std::hypot(p[0] - ends[0][0], p[1] - ends[0][1]),
+                                               std::hypot(p[0] - ends[1][0], p[1] - ends[1][1]));
+                      brush.Paint(x, y, colour, Edge((d - width / 2) * fw));
+                  });
+    }
+    else if (kind == "blur")
+        // Softens everything painted so far (radius= as a share of the width).
+        Blur(canvas, int(std::lround(s.Number("radius", 0.01f) * w)));
     else if (kind == "ticks")
     {
         // Marks around a dial: `count` radial bars between the inner and outer radius.

@@ -15,8 +15,12 @@
 // Each variant is written as the recipe's name followed by the variant's name; lines
 // tagged with a variant apply to it alone. Layers blend by mode= (mix, multiply, add,
 // screen, alpha) with amount= (0..1), limited to within=u0,v0,u1,v1 when given. Layers: fill,
-// noise, plaster, wood, tiles, weave, stripes, gradient, glow, vignette, rect, ring, ticks, text.
-// Wood grain runs along v unless grain=u.
+// noise, plaster, wood, tiles, weave, stripes, gradient, glow, vignette, rect, ring, ticks, text,
+// and the shapes line (points=), polygon (points=, "outline"), ellipse (radius=rx,ry,
+// "filled"), arc (from=, to= in degrees clockwise from the top) and blur (radius=).
+// Wood grain runs along v unless grain=u. Shapes (rect, ring, line, polygon, ellipse,
+// arc) may be drawn into one cell of an atlas: cell=column,row grid=N, their
+// coordinates then running 0..1 across the cell.
 
 #include "Canvas.h"
 

@@ -250,7 +250,8 @@ TEST_F(ContentGameFolder, EverySoundDecodes)
         OggVorbis_File file;
         ASSERT_EQ(ov_fopen(path.substr(2).c_str(), &file), 0);
         EXPECT_EQ(ov_info(&file, -1)->channels, 1);
-        EXPECT_GT(ov_pcm_total(&file, -1), 44100);
+        // Voice lines are 16 kHz, the room's loops 44.1 kHz: every one lasts over a second.
+        EXPECT_GT(ov_time_total(&file, -1), 1.0);
         ov_clear(&file);
     }
 }

@@ -172,6 +172,47 @@ TEST_F(ContentTextures, TextIsDrawnCentredWithTheFace)
         RecipeError);
 }
 
+// Shapes drawn into one cell of an atlas stay inside it: a polygon fills its inside and
+// leaves its outside clear, a line covers its stroke, a transparent shape cuts a hole,
+// and the shadow variant is the same shapes in black, softened beyond their edge.
+TEST_F(ContentTextures, AtlasShapesStayInTheirCellAndTheShadowIsSoftened)
+{
+    Recipe recipe = Recipe::Parse("texture size=64,64\nvariant Glyph\nvariant Shadow\n"
+                                  "fill colour=#00ffffff\n"
+                                  "polygon cell=1,0 grid=2 points=0.2,0.2;0.8,0.2;0.8,0.8;0.2,0.8\n"
+                                  "ring cell=1,0 grid=2 centre=0.5,0.5 radius=0.1 filled colour=#00ffffff\n"
+                                  "line cell=0,1 grid=2 points=0.1,0.5;0.9,0.5 width=0.2\n"
+                                  "Shadow: fill colour=#000000 mode=multiply\n"
+                                  "Shadow: blur radius=0.05\n",
+                                  "Icons.texture");
+    auto outputs = TextureRecipe::Paint(recipe, "Icons", DEJAVU_FOLDER);
+    ASSERT_EQ(outputs.size(), 2u);
+    const Canvas& glyph = outputs[0].canvas;
+    const Canvas& shadow = outputs[1].canvas;
+    auto alpha = [](const Canvas& canvas, int x, int y) { return canvas.At(x, y)[3]; };
+    // The square of cell (1,0) spans x 38..57, y 6..25; its middle is cut out.
+    EXPECT_FLOAT_EQ(alpha(glyph, 42, 10), 1);
+    EXPECT_FLOAT_EQ(alpha(glyph, 48, 16), 0);
+    EXPECT_FLOAT_EQ(alpha(glyph, 34, 10), 0);
+    EXPECT_FLOAT_EQ(glyph.At(42, 10)[0], 1);
+    // The line of cell (0,1) runs along y 48, from x 3 to 29; nothing in cell (0,0).
+    EXPECT_FLOAT_EQ(alpha(glyph, 16, 48), 1);
+    EXPECT_FLOAT_EQ(alpha(glyph, 16, 42), 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(alpha(glyph, x, y), 0) << x << "," << y;
+    // The shadow is black, lighter inside than the glyph and reaching past its edge.
+    EXPECT_FLOAT_EQ(shadow.At(16, 48)[0], 0);
+    EXPECT_GT(alpha(shadow, 16, 48), 0.3f);
+    EXPECT_LT(alpha(shadow, 16, 48), 1);
+    EXPECT_GT(alpha(shadow, 16, 42), 0.05f);
+    EXPECT_THROW(TextureRecipe::Paint(Recipe::Parse("texture\nline cell=2,0 grid=2 points=0,0;1,1\n", "x"),
+                                      "X", DEJAVU_FOLDER),
+                 RecipeError);
+    EXPECT_THROW(TextureRecipe::Paint(Recipe::Parse("texture\nline points=0,0\n", "x"), "X", DEJAVU_FOLDER),
+                 RecipeError);
+}
+
 TEST(ContentSounds, WaveFilesCarryTheirFormatAndEverySample)
 {
     SoundRecipe::Samples samples;
