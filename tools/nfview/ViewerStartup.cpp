@@ -1,5 +1,6 @@
 #include "tools/nfview/ViewerStartup.h"
 
+#include "game/entities/GameEntities.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/common/CommonEntities.h"
 #include "tools/nfview/ViewerWorld.h"
@@ -10,6 +11,7 @@ namespace Corvel::Viewer
 void ViewerStartup::OpenFirstMenu()
 {
     Toolbox::Entities::Common::CommonEntities::Link();
+    Corvel::Worlds::GameEntities::Link();
     // The environment's exit deletes the world (World::RequestExit with deletion).
     auto* world = new ViewerWorld(options);
     world->Initialise();

@@ -53,6 +53,15 @@ void ModelDrawing::Draw(RenderContext* context, Graphics::VertexBuffer* vertices
                         const Graphics::VertexDeclaration& declaration, Graphics::IndexBuffer* indices,
                         std::uint32_t vertexCount, bool twoSided, const IMaterialModel::Alternative& alternative)
 {
+    DrawCulled(context, vertices, stride, declaration, indices, vertexCount, twoSided ? NoCulling : DefaultCulling,
+               alternative);
+}
+
+void ModelDrawing::DrawCulled(RenderContext* context, Graphics::VertexBuffer* vertices, std::uint32_t stride,
+                              const Graphics::VertexDeclaration& declaration, Graphics::IndexBuffer* indices,
+                              std::uint32_t vertexCount, std::uint32_t culling,
+                              const IMaterialModel::Alternative& alternative)
+{
     Graphics::GraphicalManager& graphics = Manager();
     graphics.SetStreamSource(vertices, stride);
     // The layouts are the program's shared ones; binding makes their device declaration.
@@ -61,7 +70,7 @@ void ModelDrawing::Draw(RenderContext* context, Graphics::VertexBuffer* vertices
     if (!device)
         return;
     device->SetIndices(indices ? indices->GetDeviceObject() : nullptr);
-    graphics.SetState(Graphics::ClientState::CullMode, twoSided ? NoCulling : DefaultCulling);
+    graphics.SetState(Graphics::ClientState::CullMode, culling);
     for (const IMaterialModel::Entry& entry : alternative)
     {
         if (entry.faceCount == 0)

@@ -32,9 +32,15 @@ public:
                      const Korvane::Graphical::VertexDeclaration& declaration,
                      Korvane::Graphical::IndexBuffer* indices, std::uint32_t vertexCount, bool twoSided,
                      const IMaterialModel::Alternative& alternative);
+    // The same with the cull mode given (one of the codes below).
+    static void DrawCulled(RenderContext* context, Korvane::Graphical::VertexBuffer* vertices, std::uint32_t stride,
+                           const Korvane::Graphical::VertexDeclaration& declaration,
+                           Korvane::Graphical::IndexBuffer* indices, std::uint32_t vertexCount,
+                           std::uint32_t culling, const IMaterialModel::Alternative& alternative);
 
     // The engine's cull mode codes used for models.
     static constexpr std::uint32_t DefaultCulling = 2; // counter-clockwise
+    static constexpr std::uint32_t ReversedCulling = 1; // clockwise: the back faces are drawn
     static constexpr std::uint32_t NoCulling = 3;
 };
 

@@ -136,4 +136,12 @@ void RenderableModel::Render(RenderContext* context)
                        SelectedAlternative());
 }
 
+void RenderableModel::RenderCulled(RenderContext* context, std::uint32_t culling)
+{
+    if (GetState() != Loaded || !declaration)
+        return;
+    ModelDrawing::DrawCulled(context, vertices, stride, *declaration, indices, vertexCount, culling,
+                             SelectedAlternative());
+}
+
 } // namespace Toolbox::Entities::Base

@@ -41,6 +41,9 @@ public:
     // Draws the selected alternative, each entry with its material bound; the world
     // transform is the caller's.
     virtual void Render(RenderContext* context);
+    // The same with the cull mode given in place of the model's own (ModelDrawing's
+    // codes): a container seen from inside draws its back faces.
+    virtual void RenderCulled(RenderContext* context, std::uint32_t culling);
     virtual void SetTwoSided(bool twoSided);
 
     bool IsLoaded() override;
