@@ -1,5 +1,6 @@
 #include "game/entities/GameEntities.h"
 
+#include "game/control/ControlledCharacter.h"
 #include "game/entities/AnimatedEntityCV.h"
 #include "game/entities/CandleFlame.h"
 #include "game/entities/CigaretteSmoke.h"
@@ -20,7 +21,7 @@ std::vector<const std::type_info*> Link()
     return {&typeid(AnimatedEntityCV), &typeid(Clock),         &typeid(Glass),
             &typeid(MovementSound),    &typeid(Nightfold::Entities::NightfoldLogo),
             &typeid(CandleFlame),      &typeid(CigaretteSmoke), &typeid(Stars),
-            &typeid(Planes)};
+            &typeid(Planes),           &typeid(ControlledCharacter)};
 }
 
 } // namespace Corvel::Worlds::GameEntities

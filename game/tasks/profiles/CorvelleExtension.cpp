@@ -26,6 +26,7 @@ void CorvelleExtension::Reset()
     skipMenu = false;
     showChapters = false;
     subtitleMode = false;
+    startChapter.reset();
 }
 
 std::unique_ptr<KeyValues> CorvelleExtension::Save()

@@ -10,6 +10,9 @@
 
 #include "io/profiles/Profile.h"
 
+#include <optional>
+#include <string>
+
 namespace Corvel::Tasks::Profiles
 {
 
@@ -28,6 +31,9 @@ public:
     bool skipMenu = false;
     bool showChapters = false;
     bool subtitleMode = false;
+    // The chapter the main menu chose for this run (a "Chapter" name of the thoughts
+    // file); not stored, and none after Reset: the story then starts at its beginning.
+    std::optional<std::u16string> startChapter;
 };
 
 } // namespace Corvel::Tasks::Profiles
