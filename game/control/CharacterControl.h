@@ -57,6 +57,8 @@ public:
     class Output
     {
     public:
+        using ISoundBuffer = Toolbox::Entities::Interfaces::ISoundBuffer;
+
         virtual ~Output() = default;
         // The character's own "Base" track cross-fades to the gesture's animation.
         virtual void CrossFadeCharacter(Gesture& gesture, float seconds) = 0;
