@@ -31,6 +31,8 @@ namespace
 
 constexpr std::uint32_t BlendAdd = 1;
 constexpr std::uint32_t BlendReverseSubtract = 3;
+// The first alpha argument of stage 0: the texture's alpha.
+constexpr std::uint32_t TextureAlpha = 2;
 
 // The icon's quad: centre (x, y), half-size 0.1 × size, its atlas cell.
 struct Quad
@@ -129,22 +131,28 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
         device->SetTransform(Korvane::GPU::TransformType::Projection,
                              Toolbox::Entities::Base::Matrices::Orthographic(-aspect, aspect, -1, 1, -1, 1));
     }
-    graphics->SetState(ClientState::ColourVertex, 1);
-    graphics->SetState(ClientState::Lighting, 0);
-    graphics->SetState(ClientState::AlphaBlendEnable, 1);
-    graphics->SetState(ClientState::DepthTestEnable, 1);
-    graphics->SetState(ClientState::DepthWriteEnable, 1);
-    graphics->SetState(ClientState::CullMode, 3);
+    // A material's Bind sets its own blending: each pass binds first, then sets its own.
+    auto passStates = [&](std::uint32_t operation, std::uint32_t source, std::uint32_t destination)
+    {
+        graphics->SetState(ClientState::ColourVertex, 1);
+        graphics->SetState(ClientState::Lighting, 0);
+        graphics->SetState(ClientState::AlphaBlendEnable, 1);
+        graphics->SetState(ClientState::DepthTestEnable, 1);
+        graphics->SetState(ClientState::DepthWriteEnable, 1);
+        graphics->SetState(ClientState::CullMode, 3);
+        graphics->SetState(ClientState::BlendOperation, operation);
+        graphics->SetState(ClientState::SourceBlend, source);
+        graphics->SetState(ClientState::DestinationBlend, destination);
+        graphics->SetSamplerState(ClientState::AlphaArgument1, TextureAlpha);
+    };
     float cellSize = character->GetControl().GetIconCellSize();
 
     // Shadow: slightly outwards from the centre, by the icon's size.
     if (Toolbox::Entities::Base::Material* shadow = character->GetIconShadowMaterial())
     {
-        graphics->SetState(ClientState::BlendOperation, BlendAdd);
-        graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
-        graphics->SetState(ClientState::DestinationBlend, BlendFactor::InverseSourceAlpha);
-        graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionTexcoord);
         shadow->Bind(context);
+        passStates(BlendAdd, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha);
+        graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionTexcoord);
         for (const Gesture* gesture : visible)
         {
             Quad quad = IconQuad(*gesture, cellSize, 1.0f + 0.05f * gesture->iconSize);
@@ -158,11 +166,9 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
     if (!icons)
         return;
     // Darken what lies under the icon, then add the icon's light.
-    graphics->SetState(ClientState::BlendOperation, BlendReverseSubtract);
-    graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
-    graphics->SetState(ClientState::DestinationBlend, BlendFactor::One);
-    graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionColourTexcoord);
     icons->Bind(context);
+    passStates(BlendReverseSubtract, BlendFactor::SourceAlpha, BlendFactor::One);
+    graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionColourTexcoord);
     quads->SetStride(sizeof(ScreenDrawing::ColouredTexturedVertex));
     for (const Gesture* gesture : visible)
     {
@@ -176,9 +182,7 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
     }
     quads->Flush();
 
-    graphics->SetState(ClientState::BlendOperation, BlendAdd);
-    graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
-    graphics->SetState(ClientState::DestinationBlend, BlendFactor::One);
+    passStates(BlendAdd, BlendFactor::SourceAlpha, BlendFactor::One);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionTexcoord);
     for (const Gesture* gesture : visible)
     {
