@@ -154,3 +154,46 @@ TEST_F(ControlledCharacterScene, ThoughtsReachTheSubtitlesThroughTheScene)
 
 } // namespace
 } // namespace Toolbox::Entities::Tests
+
+namespace Toolbox::Entities::Tests
+{
+namespace
+{
+
+TEST_F(ControlledCharacterScene, IconAnchorsAreProjectedAndDividedOnlyInFront)
+{
+    Corvel::Worlds::Gesture gesture;
+    gesture.iconOffset = {0.5f, 0.25f, 1.0f};
+    Base::Matrix4 halving = Base::Matrix4::Identity();
+    halving.m[3][3] = 2.0f; // w = 2 for every point
+    float x = 0, y = 0;
+    ControlledOverlay::ProjectAnchor(gesture, halving, x, y);
+    EXPECT_FLOAT_EQ(x, 0.25f);
+    EXPECT_FLOAT_EQ(y, 0.125f);
+    gesture.iconOffset.z = -1.0f; // behind: no division
+    ControlledOverlay::ProjectAnchor(gesture, halving, x, y);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    // The icon entity's world matrix moves the anchor.
+    gesture.iconOffset = {0.0f, 0.0f, 1.0f};
+    gesture.iconEntity = Named<IEntity>(scene, u"table");
+    gesture.iconEntity->SetPosition({1.0f, -1.0f, 0.0f});
+    ControlledOverlay::ProjectAnchor(gesture, Base::Matrix4::Identity(), x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, -1.0f);
+}
+
+TEST_F(ControlledCharacterScene, IconsStayStillUntilTheOverlayHasDrawnWithACamera)
+{
+    auto& control = hero->GetControl();
+    control.FindGesture(u"Drink")->desire = 1.0f;
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.1f);
+    for (const auto& gesture : control.GetGestures())
+    {
+        EXPECT_FLOAT_EQ(gesture->iconSize, 0.0f);
+        EXPECT_FLOAT_EQ(gesture->iconPosition[0], 0.0f);
+    }
+}
+
+} // namespace
+} // namespace Toolbox::Entities::Tests
