@@ -20,8 +20,8 @@
 #include "game/control/ThoughtsFile.h"
 #include "game/entities/GameEntities.h"
 #include "io/VirtualFileMan.h"
-#include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/ResourceMan.h"
 #include "toolbox/entities/base/Scene.h"
 #include "toolbox/entities/base/World.h"
@@ -30,7 +30,6 @@
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +67,8 @@ void WritePng(const std::string& path, std::uint32_t colour, bool noisy = false)
         BYTE* row = FreeImage_GetScanLine(image, int(y));
         for (unsigned x = 0; x < 64; ++x)
         {
-            std::uint32_t value = noisy ? (colour & 0xFF000000u) | ((x * 37 + y * 91) % 256) * 0x010101u : colour;
+            std::uint32_t value =
+                noisy ? (colour & 0xFF000000u) | ((x * 37 + y * 91) % 256) * 0x010101u : colour;
             row[x * 4 + FI_RGBA_RED] = BYTE(value >> 16);
             row[x * 4 + FI_RGBA_GREEN] = BYTE(value >> 8);
             row[x * 4 + FI_RGBA_BLUE] = BYTE(value);
@@ -79,15 +79,17 @@ void WritePng(const std::string& path, std::uint32_t colour, bool noisy = false)
     FreeImage_Unload(image);
 }
 
-void WriteMaterial(const std::string& name, std::uint32_t colour, const std::string& shading, bool noisy = false)
+void WriteMaterial(const std::string& name, std::uint32_t colour, const std::string& shading,
+                   bool noisy = false)
 {
     WritePng("data/" + name + ".png", colour, noisy);
-    WriteText("data/" + name + ".nfmat",
-              "<?xml version=\"1.0\"?>\n<M>" + shading + "<Textures albedo=\"" + name + ".png\"/></M>");
+    WriteText("data/" + name + ".nfmat", "<?xml version=\"1.0\"?>\n<M>" + shading +
+                                             "<Textures albedo=\"" + name + ".png\"/></M>");
 }
 
 // A small box of 12 triangles around the origin.
-void WriteBox(Korvane::Core::VirtualFileMan& files, const std::string& name, const std::string& material)
+void WriteBox(Korvane::Core::VirtualFileMan& files, const std::string& name,
+              const std::string& material)
 {
     namespace Models = Toolbox::Models;
     Models::GeoModel box;
@@ -148,20 +150,22 @@ std::string Movements()
         std::string name = "G" + std::to_string(index);
         text += "<gesture name=\"" + name + "\" key=\"" + char('a' + index) + "\" location=\"" +
                 std::to_string(index % 3) + " " + std::to_string(index % 5) + " 1\">";
-        text += "<icon entity=\"box" + std::to_string(index) + "\" texture=\"" + std::to_string(index % 4) +
-                "," + std::to_string((index / 4) % 4) + "\"/>";
+        text += "<icon entity=\"box" + std::to_string(index) + "\" texture=\"" +
+                std::to_string(index % 4) + "," + std::to_string((index / 4) % 4) + "\"/>";
         text += "<variable name=\"v" + std::to_string(index % 4) + "\" smallerthan=\"100\"/>";
         if (index == 0)
             for (int target = 1; target < GestureCount; ++target)
                 text += "<link name=\"G" + std::to_string(target) + "\"/>";
         else
-            text += "<link name=\"G0\"/><link name=\"G" + std::to_string(index % (GestureCount - 1) + 1) + "\"/>";
+            text += "<link name=\"G0\"/><link name=\"G" +
+                    std::to_string(index % (GestureCount - 1) + 1) + "\"/>";
         if (index % 4 == 3)
             text += "<timer duration=\"1.5\" default=\"G0\"/>";
         text += "</gesture>";
     }
-    text += "<meta start=\"G0\"><icons material=\"./data/icons\" materialShadow=\"./data/iconsShadow\" "
-            "scale=\"4\"/><speed baseSpeed=\"0.3\" speedMultiply=\"0.4\"/></meta></gestures>";
+    text +=
+        "<meta start=\"G0\"><icons material=\"./data/icons\" materialShadow=\"./data/iconsShadow\" "
+        "scale=\"4\"/><speed baseSpeed=\"0.3\" speedMultiply=\"0.4\"/></meta></gestures>";
     return text;
 }
 
@@ -174,10 +178,12 @@ std::string Thoughts()
         text += "<Thought>";
         if (index % 8 == 0)
             text += "<Chapter name=\"C" + std::to_string(index / 8) + "\"/>";
-        text += "<Pause time=\"0.25\"/><Special><Variable name=\"v" + std::to_string(index % 4) + "\" to=\"" +
-                std::to_string(index) + "\"/><Boost name=\"G" + std::to_string(index % GestureCount) +
+        text += "<Pause time=\"0.25\"/><Special><Variable name=\"v" + std::to_string(index % 4) +
+                "\" to=\"" + std::to_string(index) + "\"/><Boost name=\"G" +
+                std::to_string(index % GestureCount) +
                 "\" amount=\"0.2\"/><Setting name=\"ElementTiring\" to=\"0.05\"/>"
-                "<Trigger name=\"box0\" trigger=\"Nothing\" values=\"\" timer=\"0.1\"/></Special></Thought>";
+                "<Trigger name=\"box0\" trigger=\"Nothing\" values=\"\" "
+                "timer=\"0.1\"/></Special></Thought>";
     }
     return text + "</Thoughts>";
 }
@@ -190,15 +196,17 @@ std::string FixtureScene(bool character)
     {
         float x = float(index % 10) - 4.5f;
         float z = float(index / 10) - 1.5f;
-        entities += "<Entity type=\"StaticModel\" id=\"box" + std::to_string(index) + "\"><Position location=\"" +
-                    std::to_string(x) + " 0 " + std::to_string(z) +
+        entities += "<Entity type=\"StaticModel\" id=\"box" + std::to_string(index) +
+                    "\"><Position location=\"" + std::to_string(x) + " 0 " + std::to_string(z) +
                     "\"/><StaticModel model=\"data/stone.nfobj\"/></Entity>";
     }
     if (character)
-        entities += R"(<Entity type="ControlledCharacter" id="hero"><AnimatedEntity/><Control movements="./data/movements.xml" thoughts="./data/thoughts.xml" subtitles="subtitles"/></Entity>)";
+        entities +=
+            R"(<Entity type="ControlledCharacter" id="hero"><AnimatedEntity/><Control movements="./data/movements.xml" thoughts="./data/thoughts.xml" subtitles="subtitles"/></Entity>)";
     else
         entities += R"(<Entity type="AnimatedEntityCV" id="hero"><AnimatedEntity/></Entity>)";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Meta><Background colour=\"FF304050\"/></Meta>"
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Meta><Background "
+           "colour=\"FF304050\"/></Meta>"
            "<Entities>" +
            entities + "</Entities></Scene>";
 }
@@ -219,7 +227,8 @@ struct Bench
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "control-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "control-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
         {
             problem = "no scratch folder";
@@ -272,7 +281,8 @@ struct Bench
         world->SwitchToScene(scene);
         world->ReleaseScene(scene);
         auto deadline = Clock::now() + std::chrono::seconds(120);
-        for (int frame = 0; frame < 3 || world->IsLoading() || world->GetActiveScene() != scene; ++frame)
+        for (int frame = 0; frame < 3 || world->IsLoading() || world->GetActiveScene() != scene;
+             ++frame)
         {
             if (Clock::now() > deadline)
             {
@@ -312,7 +322,8 @@ template <typename Draw> double MillisecondsPerFrame(benchmark::State& state, Dr
         draw();
         ++frames;
     }
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+    double milliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
     state.counters["ms_per_frame"] = milliseconds;
     return milliseconds;
 }
@@ -381,10 +392,13 @@ void MindOnly(benchmark::State& state)
         step.keys = &keys;
         control.Update(step);
         IconMotion::Step(control, 1.333f, step.seconds,
-                         [&](Gesture& gesture) { return IconMotion::ScreenPoint{gesture.iconCell[0] * 0.2f, 0.1f}; });
+                         [&](Gesture& gesture) {
+                             return IconMotion::ScreenPoint{gesture.iconCell[0] * 0.2f, 0.1f};
+                         });
         ++frame;
     }
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frame);
+    double milliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frame);
     state.counters["ms_per_frame"] = milliseconds;
     if (bench.referenceMilliseconds > 0.0)
         state.counters["ratio"] = milliseconds / bench.referenceMilliseconds;

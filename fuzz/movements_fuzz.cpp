@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step.milliseconds = 50 * (frame % 3);
         step.keys = &keys;
         control.Update(step);
-        IconMotion::Step(control, 1.5f, step.seconds, [](Gesture&) { return IconMotion::ScreenPoint{}; });
+        IconMotion::Step(control, 1.5f, step.seconds,
+                         [](Gesture&) { return IconMotion::ScreenPoint{}; });
     }
     for (const auto& gesture : control.GetGestures())
         if (!std::isfinite(gesture->iconPosition[0]) || !std::isfinite(gesture->iconPosition[1]))

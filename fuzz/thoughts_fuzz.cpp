@@ -35,8 +35,10 @@ public:
 constexpr const char* Movements =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gestures>"
     "<gesture name=\"A\" key=\"a\"><link name=\"B\"/><link name=\"C\"/></gesture>"
-    "<gesture name=\"B\" key=\"b\"><link name=\"A\"/><timer duration=\"0.1\" default=\"C\"/></gesture>"
-    "<gesture name=\"C\" key=\"c\"><variable name=\"v\" largerthan=\"0\"/><link copy=\"A\"/></gesture>"
+    "<gesture name=\"B\" key=\"b\"><link name=\"A\"/><timer duration=\"0.1\" "
+    "default=\"C\"/></gesture>"
+    "<gesture name=\"C\" key=\"c\"><variable name=\"v\" largerthan=\"0\"/><link "
+    "copy=\"A\"/></gesture>"
     "<meta start=\"A\"/></gestures>";
 
 Korvane::Core::VirtualFileMan* files = nullptr;
@@ -80,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     control.EnterStart();
     control.BuildThoughts(thoughts, u"./t.xml");
     control.SetStartPending();
-    std::vector<Korvane::Input::KeyRecord> keys = {{0x42, Korvane::Input::KeyState::Pressed, nullptr},
-                                                   {0x43, Korvane::Input::KeyState::Clicked, nullptr}};
+    std::vector<Korvane::Input::KeyRecord> keys = {
+        {0x42, Korvane::Input::KeyState::Pressed, nullptr},
+        {0x43, Korvane::Input::KeyState::Clicked, nullptr}};
     for (int frame = 0; frame < 64 && !control.HasFinishedThoughts(); ++frame)
     {
         CharacterControl::Frame step;

@@ -46,9 +46,12 @@ TimedTrigger MakeTrigger(const TriggerDescription& description)
 std::optional<Tuning> FindTuning(std::u16string_view name)
 {
     static constexpr std::pair<std::u16string_view, Tuning> names[] = {
-        {u"ElementTiring", Tuning::ElementTiring},   {u"ElementRecover", Tuning::ElementRecover},
-        {u"SwitchTiring", Tuning::SwitchTiring},     {u"SwitchRecover", Tuning::SwitchRecover},
-        {u"RepeatTiring", Tuning::RepeatTiring},     {u"AnimationSwitchSpeed", Tuning::AnimationSwitchSpeed},
+        {u"ElementTiring", Tuning::ElementTiring},
+        {u"ElementRecover", Tuning::ElementRecover},
+        {u"SwitchTiring", Tuning::SwitchTiring},
+        {u"SwitchRecover", Tuning::SwitchRecover},
+        {u"RepeatTiring", Tuning::RepeatTiring},
+        {u"AnimationSwitchSpeed", Tuning::AnimationSwitchSpeed},
     };
     for (const auto& [text, tuning] : names)
         if (text == name)
@@ -104,7 +107,8 @@ void CharacterControl::BuildGestures(const MovementsFile& movements, std::u16str
             gesture->keyCode = GestureKeyCode(gesture->key);
         }
         else
-            Report(u"\u00AB" + std::u16string(path) + u"\u00BB: the gesture \u00AB" + description.name +
+            Report(u"\u00AB" + std::u16string(path) + u"\u00BB: the gesture \u00AB" +
+                   description.name +
                    u"\u00BB has no key; only timers, ForceDo or the start reach it.");
         gesture->location = description.location;
         gesture->iconEntityName = description.iconEntityName;
@@ -222,7 +226,8 @@ void CharacterControl::BuildThoughts(const ThoughtsFile& file, std::u16string_vi
 std::int32_t CharacterControl::GetVariable(std::string_view name)
 {
     name = name.substr(0, KeyValues::MaxSegmentLength);
-    for (KeyValues* variable = variables->FirstChild(); variable; variable = variable->NextSibling())
+    for (KeyValues* variable = variables->FirstChild(); variable;
+         variable = variable->NextSibling())
         if (variable->Name() == name)
             return variable->IntValue();
     variables->AppendChild(new KeyValues(name, std::int32_t(0)));
@@ -232,7 +237,8 @@ std::int32_t CharacterControl::GetVariable(std::string_view name)
 void CharacterControl::SetVariable(std::string_view name, std::int32_t value)
 {
     name = name.substr(0, KeyValues::MaxSegmentLength);
-    for (KeyValues* variable = variables->FirstChild(); variable; variable = variable->NextSibling())
+    for (KeyValues* variable = variables->FirstChild(); variable;
+         variable = variable->NextSibling())
     {
         if (variable->Name() == name)
         {
@@ -270,11 +276,20 @@ void CharacterControl::UpdateAvailability()
             bool passes = false;
             switch (rule.operation)
             {
-            case VariableRule::Equals: passes = value == rule.value; break;
-            case VariableRule::LargerThan: passes = value > rule.value; break;
-            case VariableRule::SmallerThan: passes = value < rule.value; break;
-            case VariableRule::NotEquals: passes = value != rule.value; break;
-            case VariableRule::Set: break;
+            case VariableRule::Equals:
+                passes = value == rule.value;
+                break;
+            case VariableRule::LargerThan:
+                passes = value > rule.value;
+                break;
+            case VariableRule::SmallerThan:
+                passes = value < rule.value;
+                break;
+            case VariableRule::NotEquals:
+                passes = value != rule.value;
+                break;
+            case VariableRule::Set:
+                break;
             }
             if (!passes)
             {
@@ -362,7 +377,8 @@ void CharacterControl::StartThought(std::int32_t index)
         currentThought = index;
         Thought& thought = *thoughts[std::size_t(index)];
         pauseRemaining = thought.pause;
-        if (!current || std::find(thought.skipIf.begin(), thought.skipIf.end(), current) == thought.skipIf.end())
+        if (!current || std::find(thought.skipIf.begin(), thought.skipIf.end(), current) ==
+                            thought.skipIf.end())
             break;
     }
 
@@ -383,12 +399,24 @@ void CharacterControl::StartThought(std::int32_t index)
     {
         switch (setting.which)
         {
-        case Tuning::ElementTiring: tunings.elementTiring = setting.value; break;
-        case Tuning::ElementRecover: tunings.elementRecover = setting.value; break;
-        case Tuning::SwitchTiring: tunings.switchTiring = setting.value; break;
-        case Tuning::SwitchRecover: tunings.switchRecover = setting.value; break;
-        case Tuning::RepeatTiring: tunings.repeatTiring = setting.value; break;
-        case Tuning::AnimationSwitchSpeed: tunings.animationSwitchSpeed = setting.value; break;
+        case Tuning::ElementTiring:
+            tunings.elementTiring = setting.value;
+            break;
+        case Tuning::ElementRecover:
+            tunings.elementRecover = setting.value;
+            break;
+        case Tuning::SwitchTiring:
+            tunings.switchTiring = setting.value;
+            break;
+        case Tuning::SwitchRecover:
+            tunings.switchRecover = setting.value;
+            break;
+        case Tuning::RepeatTiring:
+            tunings.repeatTiring = setting.value;
+            break;
+        case Tuning::AnimationSwitchSpeed:
+            tunings.animationSwitchSpeed = setting.value;
+            break;
         }
     }
     if (thought.forceDo)
@@ -461,8 +489,9 @@ void CharacterControl::AdvanceThought(const Frame& frame)
         voiceTime = 0.0f;
     }
     voiceTime += frame.seconds;
-    float length = loaded ? thought.sound->GetLength()
-                          : ReadingBase + ReadingSecondsPerCharacter * float(thought.subtitle.size());
+    float length = loaded
+                       ? thought.sound->GetLength()
+                       : ReadingBase + ReadingSecondsPerCharacter * float(thought.subtitle.size());
     if (voiceTime >= length + LineTail)
         StartThought(currentThought + 1);
 }
@@ -491,7 +520,8 @@ void CharacterControl::Update(const Frame& frame)
     // Told only when the profile's mode differs from what was last applied.
     if (frame.subtitleMode == subtitlesHidden)
     {
-        output.SendTrigger(subtitlesEntity, frame.subtitleMode ? "ShowSubtitles" : "HideSubtitles", u"");
+        output.SendTrigger(subtitlesEntity, frame.subtitleMode ? "ShowSubtitles" : "HideSubtitles",
+                           u"");
         subtitlesHidden = !frame.subtitleMode;
     }
 
@@ -519,7 +549,8 @@ void CharacterControl::Update(const Frame& frame)
         return;
     }
 
-    current->tiredness += (1.0f - current->tiredness) * (1.0f - Factor(tunings.elementTiring, seconds));
+    current->tiredness +=
+        (1.0f - current->tiredness) * (1.0f - Factor(tunings.elementTiring, seconds));
     float recover = Factor(tunings.elementRecover, seconds);
     for (std::size_t index = 0; index < current->links.size(); ++index)
     {
@@ -529,7 +560,8 @@ void CharacterControl::Update(const Frame& frame)
             continue;
         target.tiredness *= recover;
         target.boost *= recover;
-        target.desire = target.boost + (1.0f - target.tiredness) * switchEnergy * std::max(link.weight, 0.0f);
+        target.desire =
+            target.boost + (1.0f - target.tiredness) * switchEnergy * std::max(link.weight, 0.0f);
         if (!frame.keys || target.keyCode == 0)
             continue;
         for (const Korvane::Input::KeyRecord& record : *frame.keys)

@@ -29,7 +29,8 @@ namespace Corvel::Worlds
 namespace
 {
 
-Toolbox::Entities::Base::Technical::EntityFactory<ControlledCharacter> factory(u"ControlledCharacter");
+Toolbox::Entities::Base::Technical::EntityFactory<ControlledCharacter>
+    factory(u"ControlledCharacter");
 
 using Toolbox::Entities::Base::OptionalWString;
 using Toolbox::Entities::Common::AnimatedEntity;
@@ -53,8 +54,8 @@ Korvane::Core::VirtualFileMan& Files(Toolbox::Entities::Interfaces::LoadingInter
     if (!files && loading && loading->resourceMan)
         files = &loading->resourceMan->GetFiles();
     if (!files)
-        throw new Korvane::Debug::Exception(u"A controlled character reads its files through its world.",
-                                            __FILE__, __LINE__);
+        throw new Korvane::Debug::Exception(
+            u"A controlled character reads its files through its world.", __FILE__, __LINE__);
     return *files;
 }
 
@@ -145,7 +146,8 @@ void ControlledCharacter::Initialise(LoadingInterface* loading)
                 gesture->iconEntity = scene->FindByName(OptionalWString(gesture->iconEntityName));
             for (GestureExtra& extra : gesture->extras)
             {
-                Toolbox::Entities::Base::IEntity* entity = scene->FindByName(OptionalWString(extra.entityName));
+                Toolbox::Entities::Base::IEntity* entity =
+                    scene->FindByName(OptionalWString(extra.entityName));
                 extra.entity = dynamic_cast<AnimatedEntity*>(entity) ? entity : nullptr;
             }
         }
@@ -244,8 +246,9 @@ void ControlledCharacter::SendTrigger(std::u16string_view entityName, std::strin
 
 CharacterControl::ISoundBuffer* ControlledCharacter::RequestSound(std::u16string_view path)
 {
-    Toolbox::Entities::Base::ResourceMan* resources =
-        currentFrame && currentFrame->GetResourceMan() ? currentFrame->GetResourceMan() : resourceMan;
+    Toolbox::Entities::Base::ResourceMan* resources = currentFrame && currentFrame->GetResourceMan()
+                                                          ? currentFrame->GetResourceMan()
+                                                          : resourceMan;
     if (!resources)
         return nullptr;
     return resources->GetSoundBuffer(path, false);

@@ -63,7 +63,8 @@ bool ControlledOverlay::IsType(std::u16string_view typeName) const
     return typeName == u"ControlledOverlay" || IEntity::IsType(typeName);
 }
 
-void ControlledOverlay::ProjectAnchor(Gesture& gesture, const Matrix4& viewProjection, float& x, float& y)
+void ControlledOverlay::ProjectAnchor(Gesture& gesture, const Matrix4& viewProjection, float& x,
+                                      float& y)
 {
     Vector3 point = gesture.iconOffset;
     if (gesture.iconEntity)
@@ -71,12 +72,14 @@ void ControlledOverlay::ProjectAnchor(Gesture& gesture, const Matrix4& viewProje
         if (gesture.iconHelper)
             point = Toolbox::Entities::Base::Matrices::TransformPoint(
                 point, gesture.iconEntity->GetHelperMatrix(*gesture.iconHelper).Widened());
-        point = Toolbox::Entities::Base::Matrices::TransformPoint(point, gesture.iconEntity->GetWorldMatrix());
+        point = Toolbox::Entities::Base::Matrices::TransformPoint(
+            point, gesture.iconEntity->GetWorldMatrix());
     }
     const auto& m = viewProjection.m;
     float clip[4];
     for (int column = 0; column < 4; ++column)
-        clip[column] = point.x * m[0][column] + point.y * m[1][column] + point.z * m[2][column] + m[3][column];
+        clip[column] =
+            point.x * m[0][column] + point.y * m[1][column] + point.z * m[2][column] + m[3][column];
     x = clip[0];
     y = clip[1];
     if (clip[2] > 0.0f && clip[3] != 0.0f)
@@ -108,7 +111,8 @@ void ControlledOverlay::EndRender(Toolbox::Entities::Base::RenderContext*) {}
 void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
 {
     Korvane::Graphical::GraphicalManager* graphics = ScreenDrawing::Graphics();
-    Toolbox::Entities::Base::ResourceMan* resources = character ? character->GetResourceMan() : nullptr;
+    Toolbox::Entities::Base::ResourceMan* resources =
+        character ? character->GetResourceMan() : nullptr;
     if (!context || !graphics || !resources)
         return;
     Toolbox::Graphical::StreamingVertexBuffer* quads = resources->GetStreamingVertexBuffer();
@@ -126,10 +130,12 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
     if (Korvane::GPU::Device* device = context->GetDevice())
     {
         device->SetTransform(Korvane::GPU::TransformType::World, Matrix4::Identity());
-        device->SetTransform(Korvane::GPU::TransformType::View,
-                             Toolbox::Entities::Base::Matrices::LookAt({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
-        device->SetTransform(Korvane::GPU::TransformType::Projection,
-                             Toolbox::Entities::Base::Matrices::Orthographic(-aspect, aspect, -1, 1, -1, 1));
+        device->SetTransform(
+            Korvane::GPU::TransformType::View,
+            Toolbox::Entities::Base::Matrices::LookAt({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
+        device->SetTransform(
+            Korvane::GPU::TransformType::Projection,
+            Toolbox::Entities::Base::Matrices::Orthographic(-aspect, aspect, -1, 1, -1, 1));
     }
     // A material's Bind sets its own blending: each pass binds first, then sets its own.
     auto passStates = [&](std::uint32_t operation, std::uint32_t source, std::uint32_t destination)
@@ -156,8 +162,8 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
         for (const Gesture* gesture : visible)
         {
             Quad quad = IconQuad(*gesture, cellSize, 1.0f + 0.05f * gesture->iconSize);
-            ScreenDrawing::StageTexturedRectangle(*quads, quad.x0, quad.y0, quad.x1, quad.y1, quad.u0, quad.v0,
-                                                  quad.u1, quad.v1);
+            ScreenDrawing::StageTexturedRectangle(*quads, quad.x0, quad.y0, quad.x1, quad.y1,
+                                                  quad.u0, quad.v0, quad.u1, quad.v1);
         }
         quads->Flush();
     }
@@ -173,7 +179,8 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
     for (const Gesture* gesture : visible)
     {
         Quad q = IconQuad(*gesture, cellSize, 1.0f);
-        auto* vertices = static_cast<ScreenDrawing::ColouredTexturedVertex*>(quads->Reserve(6, true));
+        auto* vertices =
+            static_cast<ScreenDrawing::ColouredTexturedVertex*>(quads->Reserve(6, true));
         const ScreenDrawing::ColouredTexturedVertex corners[6] = {
             {q.x0, q.y0, 0, ShadeColour, q.u0, q.v0}, {q.x1, q.y0, 0, ShadeColour, q.u1, q.v0},
             {q.x0, q.y1, 0, ShadeColour, q.u0, q.v1}, {q.x1, q.y0, 0, ShadeColour, q.u1, q.v0},
@@ -187,8 +194,8 @@ void ControlledOverlay::Render(Toolbox::Entities::Base::RenderContext* context)
     for (const Gesture* gesture : visible)
     {
         Quad quad = IconQuad(*gesture, cellSize, 1.0f);
-        ScreenDrawing::StageTexturedRectangle(*quads, quad.x0, quad.y0, quad.x1, quad.y1, quad.u0, quad.v0,
-                                              quad.u1, quad.v1);
+        ScreenDrawing::StageTexturedRectangle(*quads, quad.x0, quad.y0, quad.x1, quad.y1, quad.u0,
+                                              quad.v0, quad.u1, quad.v1);
     }
     quads->Flush();
     graphics->SetState(ClientState::BlendOperation, BlendAdd);

@@ -39,8 +39,9 @@ public:
 
     // The screen point (x and y from −1 to 1) of a gesture's anchor seen through
     // `viewProjection`; the division by w is left out when the depth or w is 0 or less.
-    static void ProjectAnchor(Gesture& gesture, const Toolbox::Entities::Base::Matrix4& viewProjection,
-                              float& x, float& y);
+    static void ProjectAnchor(Gesture& gesture,
+                              const Toolbox::Entities::Base::Matrix4& viewProjection, float& x,
+                              float& y);
 
 private:
     ControlledCharacter* character;

@@ -84,8 +84,8 @@ struct Gesture
 {
     std::u16string name;
     std::u16string animationPath;
-    char16_t key = 0;           // as written in the file; 0 for none
-    std::uint16_t keyCode = 0;  // the virtual key it answers; 0 for none
+    char16_t key = 0;          // as written in the file; 0 for none
+    std::uint16_t keyCode = 0; // the virtual key it answers; 0 for none
     float desire = 0.0f;
     float iconSize = 0.0f;
     float iconSizeVelocity = 0.0f;

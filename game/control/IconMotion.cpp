@@ -27,7 +27,8 @@ bool Chance(float chance)
 
 float TargetSize(const CharacterControl& control, const Gesture& gesture)
 {
-    if (!gesture.available || &gesture == control.GetCurrentGesture() || !control.IsLinkTarget(&gesture))
+    if (!gesture.available || &gesture == control.GetCurrentGesture() ||
+        !control.IsLinkTarget(&gesture))
         return -2.0f;
     return std::min(1.0f, 0.6f + 0.8f * gesture.desire * gesture.desire * gesture.desire);
 }
@@ -112,14 +113,17 @@ void Step(CharacterControl& control, float aspect, float seconds,
 
         ScreenPoint point = anchor(*gesture);
         if (!std::isfinite(point.x) || !std::isfinite(point.y))
-            point = {gesture->iconPosition[0] / (aspect != 0.0f ? aspect : 1.0f), gesture->iconPosition[1]};
-        float x = std::clamp(point.x * aspect, -AnchorLimitX * std::fabs(aspect), AnchorLimitX * std::fabs(aspect));
+            point = {gesture->iconPosition[0] / (aspect != 0.0f ? aspect : 1.0f),
+                     gesture->iconPosition[1]};
+        float x = std::clamp(point.x * aspect, -AnchorLimitX * std::fabs(aspect),
+                             AnchorLimitX * std::fabs(aspect));
         float y = std::clamp(point.y, -AnchorLimitY, AnchorLimitY);
         float anchorAt[2] = {x, y};
         for (int axis = 0; axis < 2; ++axis)
         {
             gesture->iconVelocity[axis] *= positionDamping;
-            gesture->iconVelocity[axis] -= seconds * 10.0f * (gesture->iconPosition[axis] - anchorAt[axis]);
+            gesture->iconVelocity[axis] -=
+                seconds * 10.0f * (gesture->iconPosition[axis] - anchorAt[axis]);
             gesture->iconPosition[axis] += seconds * gesture->iconVelocity[axis];
         }
     }

@@ -104,7 +104,8 @@ void ReadIcon(const XmlNode& icon, GestureDescription& gesture)
     else
     {
         gesture.iconEntityName = entity.substr(0, dollar);
-        gesture.iconHelper = Korvane::Strings::ToUtf8(std::u16string_view(entity).substr(dollar + 1));
+        gesture.iconHelper =
+            Korvane::Strings::ToUtf8(std::u16string_view(entity).substr(dollar + 1));
     }
     std::u16string texture = Text(icon, u"texture");
     std::size_t comma = texture.find(u',');
@@ -211,8 +212,8 @@ Vector3 ReadLocation(std::u16string_view text)
 MovementsFile MovementsFile::Read(const XmlNode& root)
 {
     if (!IsElement(&root, u"gestures"))
-        throw new Exception(u"A movements file has the root element \u00ABgestures\u00BB.", __FILE__,
-                            __LINE__);
+        throw new Exception(u"A movements file has the root element \u00ABgestures\u00BB.",
+                            __FILE__, __LINE__);
     MovementsFile file;
     for (const XmlNode* child = root.GetFirstChild(); child; child = child->GetNext())
     {
@@ -231,7 +232,8 @@ void ReadControlFile(Korvane::Core::VirtualFileMan& files, std::u16string_view p
     {
         std::unique_ptr<Korvane::IO::XmlDocument> document;
         {
-            std::unique_ptr<Korvane::IO::IFile> file = files.Open(path, Korvane::IO::OpenFlags::Read);
+            std::unique_ptr<Korvane::IO::IFile> file =
+                files.Open(path, Korvane::IO::OpenFlags::Read);
             document = std::make_unique<Korvane::IO::XmlDocument>(*file);
         }
         const XmlNode* root = document->GetRootElement();

@@ -9,8 +9,8 @@
 //       <Sound file="./sound/voice/start01.ogg" subtitle="start01"/>
 //       <Special>
 //         <Variable name="thirsty" to="1"/>  <Setting name="SwitchTiring" to="0.9"/>
-//         <Boost name="Drink" amount="0.4"/> <Trigger name="clock" trigger="Tick" values="" timer="2"/>
-//         <SkipIf action="Drink"/> <WaitFor action="Rest"/> <ForceDo action="Sit"/>
+//         <Boost name="Drink" amount="0.4"/> <Trigger name="clock" trigger="Tick" values=""
+//         timer="2"/> <SkipIf action="Drink"/> <WaitFor action="Rest"/> <ForceDo action="Sit"/>
 //       </Special>
 //     </Thought>
 //   </Thoughts>

@@ -4,7 +4,6 @@
 // differ.
 
 #include <FreeImage.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,10 +14,12 @@ int main(int count, char** arguments)
         std::fprintf(stderr, "usage: picture_difference A.png B.png X0 Y0 X1 Y1\n");
         return 2;
     }
-    FIBITMAP* loaded[2] = {FreeImage_Load(FIF_PNG, arguments[1], 0), FreeImage_Load(FIF_PNG, arguments[2], 0)};
+    FIBITMAP* loaded[2] = {FreeImage_Load(FIF_PNG, arguments[1], 0),
+                           FreeImage_Load(FIF_PNG, arguments[2], 0)};
     if (!loaded[0] || !loaded[1])
         return 2;
-    FIBITMAP* pictures[2] = {FreeImage_ConvertTo24Bits(loaded[0]), FreeImage_ConvertTo24Bits(loaded[1])};
+    FIBITMAP* pictures[2] = {FreeImage_ConvertTo24Bits(loaded[0]),
+                             FreeImage_ConvertTo24Bits(loaded[1])};
     unsigned width = FreeImage_GetWidth(pictures[0]), height = FreeImage_GetHeight(pictures[0]);
     if (width != FreeImage_GetWidth(pictures[1]) || height != FreeImage_GetHeight(pictures[1]))
         return 2;

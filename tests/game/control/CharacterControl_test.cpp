@@ -71,9 +71,9 @@ TEST_F(ControlTest, MovementsFileReadsEveryPartOfAGesture)
 TEST_F(ControlTest, VariableRulesTakeTheFirstOperationPresent)
 {
     WriteXml("v.xml", "<gestures><gesture name=\"A\">"
-                           "<variable name=\"x\" notequals=\"2\" set=\"5\"/>"
-                           "<variable name=\"y\" smallerthan=\"-3\"/><variable name=\"z\"/>"
-                           "</gesture></gestures>");
+                      "<variable name=\"x\" notequals=\"2\" set=\"5\"/>"
+                      "<variable name=\"y\" smallerthan=\"-3\"/><variable name=\"z\"/>"
+                      "</gesture></gestures>");
     auto rules = MovementsFile::Load(files, u"./v.xml").gestures[0].variableRules;
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(rules[0].operation, VariableRule::Set);
@@ -180,8 +180,9 @@ TEST_F(ControlTest, AnUntimedGestureSwitchesOnAPressSinceTheLastFrame)
     {
         std::uint8_t state;
         bool switches;
-    } cases[] = {{KeyState::Pressed, true},   {KeyState::Clicked, true},  {KeyState::Repressed, true},
-                 {KeyState::ChangedDown, true}, {KeyState::Held, false}, {KeyState::Released, false},
+    } cases[] = {{KeyState::Pressed, true},   {KeyState::Clicked, true},
+                 {KeyState::Repressed, true}, {KeyState::ChangedDown, true},
+                 {KeyState::Held, false},     {KeyState::Released, false},
                  {KeyState::ChangedUp, false}};
     for (const Case& c : cases)
     {
@@ -330,7 +331,8 @@ TEST_F(ControlTest, StoryVariableNamesAreOneBoundedName)
     control->SetVariable(longName, 7);
     EXPECT_EQ(control->GetVariable(longName), 7);
     bool bounded = true;
-    for (auto* variable = control->GetVariables().FirstChild(); variable; variable = variable->NextSibling())
+    for (auto* variable = control->GetVariables().FirstChild(); variable;
+         variable = variable->NextSibling())
         bounded = bounded && variable->Name().size() <= Collections::KeyValues::MaxSegmentLength;
     EXPECT_TRUE(bounded);
     // Reading an unknown variable creates it with 0.
@@ -446,7 +448,7 @@ TEST_F(ControlTest, GestureTriggersFireOnceAfterTheirDelay)
 TEST_F(ControlTest, ForceDoSwitchesEvenDuringATimer)
 {
     WriteXml("f.xml", "<Thoughts><Thought><Pause time=\"1\"/>"
-                           "<Special><ForceDo action=\"Sit\"/></Special></Thought></Thoughts>");
+                      "<Special><ForceDo action=\"Sit\"/></Special></Thought></Thoughts>");
     Build(u"./m.xml", u"./f.xml");
     Frame(0.1f, {Key('w')});
     control->SetStartPending();
@@ -459,8 +461,8 @@ TEST_F(ControlTest, ForceDoSwitchesEvenDuringATimer)
 TEST_F(ControlTest, ASequenceStopsAtItsEndAlsoAfterASkipIfChain)
 {
     WriteXml("s.xml", "<Thoughts><Thought><Special><SkipIf action=\"Rest\"/></Special></Thought>"
-                           "<Thought><Special><SkipIf action=\"Drink\"/><SkipIf action=\"Rest\"/>"
-                           "</Special></Thought></Thoughts>");
+                      "<Thought><Special><SkipIf action=\"Drink\"/><SkipIf action=\"Rest\"/>"
+                      "</Special></Thought></Thoughts>");
     Build(u"./m.xml", u"./s.xml");
     control->SetStartPending();
     Frame(0.1f);
@@ -487,21 +489,24 @@ TEST_F(ControlTest, ASequenceStopsAtItsEndAlsoAfterASkipIfChain)
 
 TEST_F(ControlTest, NamesOfNoGestureAreReportedOnceAndIgnored)
 {
-    WriteXml("bad.xml", "<gestures>"
-                             "<gesture name=\"A\" key=\"a\"><link name=\"Nowhere\"/><link name=\"B\"/>"
-                             "<link copy=\"Gone\"/><timer duration=\"0.1\" default=\"Nowhere\"/></gesture>"
-                             "<gesture name=\"B\"><link name=\"Nowhere\"/><link name=\"A\"/></gesture>"
-                             "<meta start=\"Missing\"/></gestures>");
-    WriteXml("bad-thoughts.xml", "<Thoughts><Thought><Special><Boost name=\"X\" amount=\"1\"/>"
-                                      "<WaitFor action=\"X\"/><ForceDo action=\"X\"/><SkipIf action=\"X\"/>"
-                                      "<Setting name=\"Nothing\" to=\"1\"/></Special></Thought></Thoughts>");
+    WriteXml("bad.xml",
+             "<gestures>"
+             "<gesture name=\"A\" key=\"a\"><link name=\"Nowhere\"/><link name=\"B\"/>"
+             "<link copy=\"Gone\"/><timer duration=\"0.1\" default=\"Nowhere\"/></gesture>"
+             "<gesture name=\"B\"><link name=\"Nowhere\"/><link name=\"A\"/></gesture>"
+             "<meta start=\"Missing\"/></gestures>");
+    WriteXml("bad-thoughts.xml",
+             "<Thoughts><Thought><Special><Boost name=\"X\" amount=\"1\"/>"
+             "<WaitFor action=\"X\"/><ForceDo action=\"X\"/><SkipIf action=\"X\"/>"
+             "<Setting name=\"Nothing\" to=\"1\"/></Special></Thought></Thoughts>");
     Build(u"./bad.xml", u"./bad-thoughts.xml");
     const auto& problems = control->GetProblems();
     auto mentions = [&](std::u16string_view text)
     {
         int count = 0;
         for (const auto& problem : problems)
-            count += problem.find(text) != std::u16string::npos && problem.find(u"./bad") != std::u16string::npos;
+            count += problem.find(text) != std::u16string::npos &&
+                     problem.find(u"./bad") != std::u16string::npos;
         return count;
     };
     EXPECT_EQ(mentions(u"a link names no gesture: \u00ABNowhere\u00BB"), 1);
@@ -526,9 +531,10 @@ TEST_F(ControlTest, NamesOfNoGestureAreReportedOnceAndIgnored)
 
 TEST_F(ControlTest, ATimerRunningOutWithNoPendingGestureLeavesTheChoiceOpen)
 {
-    WriteXml("t2.xml", "<gestures><gesture name=\"A\" key=\"a\"><link name=\"B\"/></gesture>"
-                            "<gesture name=\"B\" key=\"b\"><link name=\"A\"/><timer duration=\"0.2\"/></gesture>"
-                            "<meta start=\"A\"/></gestures>");
+    WriteXml("t2.xml",
+             "<gestures><gesture name=\"A\" key=\"a\"><link name=\"B\"/></gesture>"
+             "<gesture name=\"B\" key=\"b\"><link name=\"A\"/><timer duration=\"0.2\"/></gesture>"
+             "<meta start=\"A\"/></gestures>");
     Build(u"./t2.xml", u"./t.xml");
     Frame(0.1f, {Key('b')});
     ASSERT_EQ(control->GetCurrentGesture(), &Named(u"B"));

@@ -125,7 +125,8 @@ protected:
     }
 
     // Builds the mind from the scratch folder's files, entering the start gesture.
-    void Build(const std::u16string& movements = u"./m.xml", const std::u16string& thoughts = u"./t.xml")
+    void Build(const std::u16string& movements = u"./m.xml",
+               const std::u16string& thoughts = u"./t.xml")
     {
         control = std::make_unique<CharacterControl>(output);
         control->BuildGestures(Corvel::Worlds::MovementsFile::Load(files, movements), movements);

@@ -50,12 +50,14 @@ protected:
         WriteHostFile("t.xml", Korvane::Tests::FixtureText("small.thoughts.xml"));
         scene = LoadEntities(
             "kitchen",
-            "<Entity type=\"SoundGroups\" id=\"SoundGroups\"><SoundGroups><Group name=\"Voice\" gain=\"0.5\"/>"
+            "<Entity type=\"SoundGroups\" id=\"SoundGroups\"><SoundGroups><Group name=\"Voice\" "
+            "gain=\"0.5\"/>"
             "</SoundGroups></Entity>"
             "<Entity type=\"TestProbe\" id=\"subtitles\"/><Entity type=\"TestProbe\" id=\"table\"/>"
             "<Entity type=\"AnimatedEntityCV\" id=\"glass\"><AnimatedEntity/></Entity>"
             "<Entity type=\"ControlledCharacter\" id=\"hero\"><AnimatedEntity/>"
-            "<Control movements=\"./m.xml\" thoughts=\"./t.xml\" subtitles=\"subtitles\"/></Entity>");
+            "<Control movements=\"./m.xml\" thoughts=\"./t.xml\" "
+            "subtitles=\"subtitles\"/></Entity>");
         hero = Named<ControlledCharacter>(scene, u"hero");
         ASSERT_NE(hero, nullptr);
     }
@@ -75,7 +77,8 @@ protected:
 
     static Korvane::Input::KeyRecord Press(char letter)
     {
-        return {Corvel::Worlds::GestureKeyCode(char16_t(letter)), Korvane::Input::KeyState::Pressed, nullptr};
+        return {Corvel::Worlds::GestureKeyCode(char16_t(letter)), Korvane::Input::KeyState::Pressed,
+                nullptr};
     }
 
     Probe* Subtitles() { return Named<Probe>(scene, u"subtitles"); }
@@ -97,7 +100,8 @@ TEST_F(ControlledCharacterScene, ReadsItsControlElementAndAddsItsVoiceAndOverlay
 
     Common::SoundEntity* voice = hero->GetVoice();
     ASSERT_NE(voice, nullptr);
-    EXPECT_NE(std::find(scene->GetEntities().begin(), scene->GetEntities().end(), voice), scene->GetEntities().end());
+    EXPECT_NE(std::find(scene->GetEntities().begin(), scene->GetEntities().end(), voice),
+              scene->GetEntities().end());
     EXPECT_FLOAT_EQ(voice->GetGain(), 4.0f);
     ASSERT_NE(voice->GetGroup(), nullptr);
     const auto& masters = voice->GetGroup()->GetMasters();

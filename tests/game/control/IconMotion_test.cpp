@@ -35,8 +35,9 @@ protected:
     bool AllFinite()
     {
         for (const auto& gesture : control->GetGestures())
-            for (float value : {gesture->iconPosition[0], gesture->iconPosition[1], gesture->iconVelocity[0],
-                                gesture->iconVelocity[1], gesture->iconSize, gesture->iconSizeVelocity})
+            for (float value :
+                 {gesture->iconPosition[0], gesture->iconPosition[1], gesture->iconVelocity[0],
+                  gesture->iconVelocity[1], gesture->iconSize, gesture->iconSizeVelocity})
                 if (!std::isfinite(value))
                     return false;
         return true;
@@ -152,7 +153,7 @@ TEST_F(IconMotionTest, LongedForIconsFidget)
         IconMotion::Fidget(*control, 0.1f);
         kicked += before[0] != drink.iconVelocity[0] || before[1] != drink.iconVelocity[1];
     }
-    EXPECT_GT(kicked, 5);  // with probability dt and 2 dt each frame
+    EXPECT_GT(kicked, 5); // with probability dt and 2 dt each frame
     EXPECT_LT(kicked, 60);
     EXPECT_GT(drink.iconSizeVelocity, sizeVelocity);
     EXPECT_FLOAT_EQ(Named(u"Look").iconVelocity[0], 0.0f); // desire 0 never fidgets
