@@ -31,7 +31,7 @@ fail() {
   exit 1
 }
 
-frames=240
+frames=300
 view=(./data/kitchen/Kitchen.xml --viewpoint windowCamera --step 0.05 --frames "$frames")
 
 "$nfview" "${view[@]}" --shot rest.png >rest.log 2>&1 || fail "nfview without input failed"
@@ -46,11 +46,18 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no nfview window within 30 s"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-# Let the scene load and the first gesture settle, then lean back.
-sleep 3
-kill -0 "$pid" 2>/dev/null || fail "nfview finished before the key press; raise the frame count"
-xdotool key --clearmodifiers --window "$window" f
+# Lean back. The press is sent until nfview ends, once a second: a press while the scene
+# still loads reaches no character, and once Aurel leans back "f" leads nowhere, so later
+# presses change nothing. The window takes the focus each time, so that the keys go
+# through the X server's test extension as a player's would.
+sleep 2
+presses=0
+while kill -0 "$pid" 2>/dev/null && [ "$presses" -lt 15 ]; do
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers f 2>/dev/null || true
+  presses=$((presses + 1))
+  sleep 1
+done
 wait "$pid" || fail "nfview with input failed"
 pid=""
 
