@@ -1,5 +1,6 @@
 #include "game/entities/GameEntities.h"
 
+#include "game/control/ControlledCharacter.h"
 #include "game/entities/AnimatedEntityCV.h"
 #include "game/entities/CandleFlame.h"
 #include "game/entities/CigaretteSmoke.h"
@@ -17,15 +18,10 @@ std::vector<const std::type_info*> Link()
 {
     // Each class's type information lives beside its first virtual function, in the
     // object file that also holds its factory.
-    return {&typeid(AnimatedEntityCV),
-            &typeid(Clock),
-            &typeid(Glass),
-            &typeid(MovementSound),
-            &typeid(Nightfold::Entities::NightfoldLogo),
-            &typeid(CandleFlame),
-            &typeid(CigaretteSmoke),
-            &typeid(Stars),
-            &typeid(Planes)};
+    return {&typeid(AnimatedEntityCV), &typeid(Clock),         &typeid(Glass),
+            &typeid(MovementSound),    &typeid(Nightfold::Entities::NightfoldLogo),
+            &typeid(CandleFlame),      &typeid(CigaretteSmoke), &typeid(Stars),
+            &typeid(Planes),           &typeid(ControlledCharacter)};
 }
 
 } // namespace Corvel::Worlds::GameEntities

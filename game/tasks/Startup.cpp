@@ -1,5 +1,9 @@
 #include "game/tasks/Startup.h"
 
+#include "core/Root.h"
+#include "game/tasks/profiles/CorvelleExtension.h"
+#include "io/profiles/Profile.h"
+
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/tools/RenderColours.h"
@@ -13,6 +17,13 @@ void Startup::OpenFirstMenu()
 {
     if (Toolbox::Core::CommonMenuManager* menus = Toolbox::Core::Environment::Current()->GetCommonMenuManager())
         menus->OpenLoginMenu();
+}
+
+void Startup::RegisterProfileExtensions()
+{
+    Toolbox::Core::Tasks::Startup::RegisterProfileExtensions();
+    if (Korvane::Core::Profile* profiles = Korvane::Core::Root::Get()->GetProfiles())
+        profiles->RegisterExtension(Profiles::CorvelleExtension::Name, std::make_unique<Profiles::CorvelleExtension>());
 }
 
 void Startup::CreateRenderColours()

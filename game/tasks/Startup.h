@@ -1,7 +1,8 @@
 #pragma once
 // The game's first task: the framework's startup with the game's changes. The start
 // screen is cleared to the game's fixed dark colour, and the first menu is the login
-// menu of the common menu manager.
+// menu of the common menu manager. Profiles carry the game's own flags ("Corvelle")
+// beside the framework's four extensions.
 
 #include "toolbox/core/tasks/Startup.h"
 
@@ -19,6 +20,7 @@ public:
     Startup() : Toolbox::Core::Tasks::Startup(false) {}
 
     void OpenFirstMenu() override;
+    void RegisterProfileExtensions() override;
     void CreateRenderColours() override;
 };
 

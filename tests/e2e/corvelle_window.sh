@@ -66,5 +66,10 @@ run_and_close() {
 }
 
 run_and_close window
+# The start saved the default profile with the game's own flags beside the engine's.
+profile=$(find "$workdir/user" -name '*.user' | head -1)
+[ -n "$profile" ] || fail "no profile written under ./user"
+grep -q '<Corvelle' "$profile" || fail "the profile has no Corvelle flags: $(cat "$profile")"
+grep -q '<FirstStart Type="Int" Value="1"' "$profile" || fail "FirstStart is not stored as 1"
 run_and_close sigterm
 run_and_close sighup
