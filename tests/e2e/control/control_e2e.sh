@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Aurel in the kitchen, steered by a real key press: nfview shows the game's kitchen
 # (the scene the game plays) from the window camera for a fixed number of frames of 0.05
-# seconds and takes a picture; once without input, once with "f" (lean back) pressed
+# seconds and takes a picture; once without input, once with "f" (lean forward) pressed
 # with xdotool while it runs. Aurel's part of the two pictures must differ: his pose and
 # the gesture icons around him change with the gesture.
 #
