@@ -12,6 +12,8 @@
 // Runs on the display it finds (Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24"), and on
 // SDL's offscreen EGL driver when there is none.
 
+#include "FrameBenchSupport.h"
+
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Direct3D.h"
 #include "platform/gpu/Texture.h"
@@ -243,18 +245,9 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw, bool
         return;
     }
     bench.Frame(draw); // programs generated, textures resident
-    std::int64_t frames = 0;
-    Clock::time_point start = Clock::now();
-    for (auto _ : state)
-    {
-        bench.Frame(draw);
-        ++frames;
-    }
-    double perFrame =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+    double perFrame = FrameBench::MillisecondsPerFrame(state, [&] { bench.Frame(draw); });
     if (reference)
         bench.referenceMilliseconds = perFrame;
-    state.counters["ms_per_frame"] = perFrame;
     state.counters["x_clear_present"] = perFrame / ReferenceMilliseconds(bench);
 }
 

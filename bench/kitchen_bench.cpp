@@ -17,13 +17,9 @@
 // the figures are the frames' own. Runs on the display it finds (Xvfb: xvfb-run -a -s
 // "-screen 0 1280x1024x24"), and on SDL's offscreen driver when there is none.
 
-#include "core/Root.h"
-#include "core/collections/KeyValues.h"
-#include "core/strings/String.h"
-#include "core/tasks/TaskManager.h"
+#include "FrameBenchSupport.h"
+
 #include "game/entities/GameEntities.h"
-#include "io/VirtualFileMan.h"
-#include "platform/graphics/GraphicalManager.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Direct3D.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
@@ -33,24 +29,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using namespace FrameBench;
 namespace Base = Toolbox::Entities::Base;
 namespace fs = std::filesystem;
 
@@ -58,8 +49,6 @@ constexpr int Width = 1280;
 constexpr int Height = 720;
 constexpr int LongRunFrames = 2000;
 constexpr double SlowFrameMilliseconds = 100.0;
-
-fs::path scratchFolder;
 
 // CPU time of the whole process (the renderer's threads included), in milliseconds: on a
 // shared machine it varies far less than the wall clock.
@@ -70,15 +59,9 @@ double ProcessCpuMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
-struct Bench
+struct Bench : FrameBench::FrameWorld
 {
-    std::unique_ptr<Korvane::Graphical::GraphicalManager> graphics;
-    std::unique_ptr<Korvane::Core::VirtualFileMan> files;
-    std::unique_ptr<Base::World> world;
-    double referenceMilliseconds = 0.0;
     double referenceCpuMilliseconds = 0.0;
-    std::uint32_t clears = 0;
-    std::string problem;
     std::string renderer;
     std::uint32_t anisotropy = 0;
     bool shown = false;
@@ -86,9 +69,7 @@ struct Bench
 
     Bench()
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        FrameBench::UseOffscreenWithoutDisplay();
         // The game folder this build made, beside the benchmark programs' folder.
         fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
         fs::path kitchen = build / "game" / "data" / "kitchen";
@@ -97,32 +78,16 @@ struct Bench
             problem = "no kitchen in " + kitchen.string() + " (build the target game_data)";
             return;
         }
-        std::string pattern = (fs::temp_directory_path() / "kitchen-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-        {
-            problem = "no scratch folder";
+        if (!EnterScratchFolder("kitchen-bench"))
             return;
-        }
-        scratchFolder = pattern;
-        fs::create_directory_symlink(build / "game" / "data", scratchFolder / "data");
-        fs::current_path(scratchFolder);
+        fs::create_directory_symlink(build / "game" / "data", fs::current_path() / "data");
 
         Toolbox::Entities::Common::CommonEntities::Link();
         Corvel::Worlds::GameEntities::Link();
-        Korvane::Core::Root::Get()->CreateTaskManager();
-        Korvane::Collections::KeyValues settings("Graphical");
-        settings.SetWString("Title", u"Kitchen benchmark");
-        settings.SetInt("Resolution/Window Width", Width);
-        settings.SetInt("Resolution/Window Height", Height);
-        graphics = std::make_unique<Korvane::Graphical::GraphicalManager>(settings);
-        Korvane::Core::Root::Get()->SetGraphics(graphics.get());
+        OpenWindow(u"Kitchen benchmark", Width, Height, 6);
         {
             Korvane::GPU::Device* device = graphics->GetDevice();
             std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
-            Korvane::GPU::PresentParameters parameters = device->GetPresentParameters();
-            parameters.presentationInterval = Korvane::GPU::PresentInterval::Immediate;
-            if (device->Reset(parameters) != Korvane::GPU::Result::Ok)
-                problem = "the device kept its pacing";
             anisotropy = device->GetCapabilities().maxAnisotropy;
         }
         if (auto direct3D = Korvane::GPU::Direct3D::Create())
@@ -132,11 +97,8 @@ struct Bench
                 renderer = identifier.description;
         }
 
-        files = std::make_unique<Korvane::Core::VirtualFileMan>();
-        world = std::make_unique<Base::World>(files.get());
-        world->CreateResourceMan();
-        world->GetResourceMan()->Initialise();
-        world->SetCursorFree(true);
+        OpenFiles();
+        CreateWorld();
         // KITCHEN_QUALITY=LEVEL draws with another texture quality level than the one
         // the game starts with (-3 .. 1).
         if (const char* level = std::getenv("KITCHEN_QUALITY"))
@@ -154,47 +116,10 @@ struct Bench
     // Makes the kitchen the active scene and draws frames until it is loaded.
     bool Show()
     {
-        if (shown)
-            return true;
-        if (!world)
-            return false;
-        Base::Scene* scene = world->LoadScene(u"./data/kitchen/Kitchen.xml", false, false);
-        world->SwitchToScene(scene);
-        world->ReleaseScene(scene);
-        auto deadline = Clock::now() + std::chrono::seconds(300);
-        for (int frame = 0; frame < 3 || world->IsLoading() || world->GetActiveScene() != scene; ++frame)
-        {
-            if (Clock::now() > deadline)
-            {
-                problem = "the kitchen did not load";
-                return false;
-            }
-            Frame();
-            Korvane::Core::Root::Get()->GetTaskManager()->Drain();
-        }
-        shown = true;
-        return true;
-    }
-
-    void Frame()
-    {
-        Korvane::GPU::Device* device = graphics->GetDevice();
-        std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
-        device->BeginScene();
-        world->Frame();
-        device->EndScene();
-        graphics->Present();
-    }
-
-    void ClearFrame()
-    {
-        Korvane::GPU::Device* device = graphics->GetDevice();
-        std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
-        device->BeginScene();
-        graphics->Clear(Korvane::Graphical::ClearFlags::Target | Korvane::Graphical::ClearFlags::Depth,
-                        0xFF304050u ^ (clears++ & 1), 1.0f);
-        device->EndScene();
-        graphics->Present();
+        if (!shown)
+            shown = FrameWorld::Show(u"./data/kitchen/Kitchen.xml", std::chrono::seconds(300),
+                                     "the kitchen did not load");
+        return shown;
     }
 
     void Label(benchmark::State& state) const
@@ -219,13 +144,13 @@ void ClearPresent(benchmark::State& state)
         state.SkipWithError(bench.problem.c_str());
         return;
     }
-    bench.ClearFrame();
+    bench.ClearFrame(0xFF304050u);
     std::int64_t frames = 0;
     double cpuStart = ProcessCpuMilliseconds();
     Clock::time_point start = Clock::now();
     for (auto _ : state)
     {
-        bench.ClearFrame();
+        bench.ClearFrame(0xFF304050u);
         ++frames;
     }
     bench.referenceMilliseconds =
@@ -257,10 +182,8 @@ void Kitchen(benchmark::State& state)
     double cpuMilliseconds = (ProcessCpuMilliseconds() - cpuStart) / double(frames);
     state.counters["ms_per_frame"] = milliseconds;
     state.counters["cpu_ms_per_frame"] = cpuMilliseconds;
-    if (bench.referenceMilliseconds > 0.0)
-        state.counters["ratio"] = milliseconds / bench.referenceMilliseconds;
-    if (bench.referenceCpuMilliseconds > 0.0)
-        state.counters["cpu_ratio"] = cpuMilliseconds / bench.referenceCpuMilliseconds;
+    ReportRatio(state, milliseconds, bench.referenceMilliseconds);
+    ReportRatio(state, cpuMilliseconds, bench.referenceCpuMilliseconds, "cpu_ratio");
     bench.Label(state);
 }
 BENCHMARK(Kitchen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -299,8 +222,7 @@ void Kitchen2000(benchmark::State& state)
     state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["frames_over_100ms"] = slow;
     state.counters["ms_per_frame"] = mean;
-    if (bench.referenceMilliseconds > 0.0)
-        state.counters["ratio"] = mean / bench.referenceMilliseconds;
+    ReportRatio(state, mean, bench.referenceMilliseconds);
     bench.Label(state);
 }
 BENCHMARK(Kitchen2000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -309,18 +231,5 @@ BENCHMARK(Kitchen2000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 int main(int argumentCount, char** arguments)
 {
-    benchmark::Initialize(&argumentCount, arguments);
-    if (benchmark::ReportUnrecognizedArguments(argumentCount, arguments))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!scratchFolder.empty())
-    {
-        std::error_code ignored;
-        fs::remove_all(scratchFolder, ignored);
-    }
-    // The world, its scene and the device are left to the process's end, as in the
-    // effects benchmark; the figures are flushed first, since quick_exit does not.
-    std::fflush(nullptr);
-    std::quick_exit(0);
+    FrameBench::RunAndExit(argumentCount, arguments, true);
 }

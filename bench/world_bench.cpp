@@ -15,6 +15,8 @@
 // Each triggered entity answers its event by queuing a new one with a delay, so the
 // number of triggers in flight stays at 200.
 
+#include "FrameBenchSupport.h"
+
 #include "core/Root.h"
 #include "core/collections/KeyValues.h"
 #include "core/strings/String.h"
@@ -245,25 +247,9 @@ struct WorldFrames
 
     WorldFrames()
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Korvane::Core::Root::Get()->CreateTaskManager(2);
-        Korvane::Collections::KeyValues settings("Graphical");
-        settings.SetWString("Title", u"World benchmark");
-        settings.SetInt("Resolution/Window Width", 400);
-        settings.SetInt("Resolution/Window Height", 300);
-        graphics = std::make_unique<Korvane::Graphical::GraphicalManager>(settings);
-        Korvane::Core::Root::Get()->SetGraphics(graphics.get());
-        {
-            // Unpaced presents: a frame lasts as long as its work.
-            Korvane::GPU::Device* device = graphics->GetDevice();
-            std::lock_guard<Korvane::GPU::DeviceMutex> hold(device->Mutex());
-            Korvane::GPU::PresentParameters parameters = device->GetPresentParameters();
-            parameters.presentationInterval = Korvane::GPU::PresentInterval::Immediate;
-            if (device->Reset(parameters) != Korvane::GPU::Result::Ok)
-                problem = "the device kept its pacing";
-        }
+        FrameBench::UseOffscreenWithoutDisplay();
+        // Unpaced presents: a frame lasts as long as its work.
+        graphics = FrameBench::OpenUnpacedWindow(u"World benchmark", 400, 300, 2, problem);
         environment.MakeCurrent();
         std::ofstream("frames.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                        "<Scene><Meta><Background colour=\"FF102030\"/></Meta>"

@@ -4,35 +4,22 @@
 // copies, links to itself and all) and keep its icons finite, without touching memory
 // it does not own.
 
-#include "FuzzWorkingFolder.h"
-#include "core/debug/Exception.h"
+#include "CharacterFuzzSupport.h"
 #include "game/control/CharacterControl.h"
 #include "game/control/IconMotion.h"
 #include "game/control/MovementsFile.h"
 #include "game/control/ThoughtsFile.h"
-#include "io/VirtualFileMan.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace
 {
 
 using namespace Corvel::Worlds;
 
-class NoOutput : public CharacterControl::Output
-{
-public:
-    void CrossFadeCharacter(Gesture&, float) override {}
-    void CrossFadeExtra(GestureExtra&, bool, float) override {}
-    void SendTrigger(std::u16string_view, std::string_view, std::u16string_view) override {}
-    ISoundBuffer* RequestSound(std::u16string_view) override { return nullptr; }
-    void PlayVoice(ISoundBuffer*) override {}
-};
+using CharacterFuzz::NoOutput;
 
 Korvane::Core::VirtualFileMan* files = nullptr;
 
@@ -40,31 +27,15 @@ Korvane::Core::VirtualFileMan* files = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argumentCount, char*** arguments)
 {
-    KeepFuzzerPathsAbsolute(argumentCount, arguments);
-    std::string folder = (std::filesystem::temp_directory_path() / "corvelle-fuzz-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
-    std::filesystem::current_path(folder);
-    files = new Korvane::Core::VirtualFileMan();
+    files = CharacterFuzz::EnterScratchFolder(argumentCount, arguments);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream out("m.xml", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
     MovementsFile movements;
-    try
-    {
-        movements = MovementsFile::Load(*files, u"./m.xml");
-    }
-    catch (Korvane::Debug::Exception* error)
-    {
-        delete error;
+    if (!CharacterFuzz::LoadInput(*files, "m.xml", u"./m.xml", data, size, movements))
         return 0;
-    }
 
     NoOutput output;
     CharacterControl control(output);

@@ -4,33 +4,21 @@
 // settings, boosts, skip-if chains, wait-for, force-do, triggers) and end without
 // reading past its thoughts, with voice lines that never load.
 
-#include "FuzzWorkingFolder.h"
-#include "core/debug/Exception.h"
+#include "CharacterFuzzSupport.h"
 #include "game/control/CharacterControl.h"
 #include "game/control/MovementsFile.h"
 #include "game/control/ThoughtsFile.h"
-#include "io/VirtualFileMan.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace
 {
 
 using namespace Corvel::Worlds;
 
-class NoOutput : public CharacterControl::Output
-{
-public:
-    void CrossFadeCharacter(Gesture&, float) override {}
-    void CrossFadeExtra(GestureExtra&, bool, float) override {}
-    void SendTrigger(std::u16string_view, std::string_view, std::u16string_view) override {}
-    ISoundBuffer* RequestSound(std::u16string_view) override { return nullptr; }
-    void PlayVoice(ISoundBuffer*) override {}
-};
+using CharacterFuzz::NoOutput;
 
 constexpr const char* Movements =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gestures>"
@@ -48,12 +36,7 @@ MovementsFile* movements = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argumentCount, char*** arguments)
 {
-    KeepFuzzerPathsAbsolute(argumentCount, arguments);
-    std::string folder = (std::filesystem::temp_directory_path() / "corvelle-fuzz-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
-    std::filesystem::current_path(folder);
-    files = new Korvane::Core::VirtualFileMan();
+    files = CharacterFuzz::EnterScratchFolder(argumentCount, arguments);
     std::ofstream("m.xml", std::ios::binary) << Movements;
     movements = new MovementsFile(MovementsFile::Load(*files, u"./m.xml"));
     return 0;
@@ -61,20 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int* argumentCount, char*** arguments)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream out("t.xml", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
     ThoughtsFile thoughts;
-    try
-    {
-        thoughts = ThoughtsFile::Load(*files, u"./t.xml");
-    }
-    catch (Korvane::Debug::Exception* error)
-    {
-        delete error;
+    if (!CharacterFuzz::LoadInput(*files, "t.xml", u"./t.xml", data, size, thoughts))
         return 0;
-    }
 
     NoOutput output;
     CharacterControl control(output);

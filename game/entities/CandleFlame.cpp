@@ -2,12 +2,10 @@
 
 #include "game/entities/EffectSupport.h"
 #include "io/XmlNode.h"
-#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/VertexLayouts.h"
 #include "toolbox/entities/base/entity/EventTable.h"
 #include "toolbox/entities/base/resources/Material.h"
-#include "toolbox/entities/base/resources/ModelDrawing.h"
 #include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
 #include "toolbox/entities/common/EntityValues.h"
@@ -159,23 +157,13 @@ void CandleFlame::Render(Toolbox::Entities::Base::RenderContext* context)
         Toolbox::Entities::Common::ScreenDrawing::Graphics();
     material->Bind(context);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionTexcoord);
-    graphics->SetState(ClientState::ColourVertex, 1);
-    graphics->SetState(ClientState::AlphaBlendEnable, 1);
-    graphics->SetState(ClientState::Lighting, 0);
-    graphics->SetState(ClientState::CullMode, Toolbox::Entities::Base::ModelDrawing::NoCulling);
-    graphics->SetState(ClientState::DepthWriteEnable, 0);
     // The points are in the flame's units in the scene's space.
-    if (Korvane::GPU::Device* device = context->GetDevice())
-        device->SetTransform(Korvane::GPU::TransformType::World,
-                             Toolbox::Entities::Base::Matrices::Scaling(scale) *
-                                 context->GetSceneMatrix());
+    EffectSupport::BeginSceneRibbon(*context, scale);
     buffer->SetStride(sizeof(Vertex));
     std::copy(corners.begin(), corners.end(),
               static_cast<Vertex*>(buffer->Reserve(std::uint32_t(corners.size()), true)));
     buffer->Flush();
-    graphics->SetState(ClientState::CullMode,
-                       Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
-    graphics->SetState(ClientState::DepthWriteEnable, 1);
+    EffectSupport::EndSceneRibbon();
 }
 
 bool CandleFlame::IsType(std::u16string_view typeName) const

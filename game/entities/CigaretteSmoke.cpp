@@ -3,12 +3,10 @@
 #include "core/Random.h"
 #include "game/entities/EffectSupport.h"
 #include "io/XmlNode.h"
-#include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
 #include "platform/graphics/States.h"
 #include "platform/graphics/VertexLayouts.h"
 #include "toolbox/entities/base/entity/EventTable.h"
-#include "toolbox/entities/base/resources/ModelDrawing.h"
 #include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
 #include "toolbox/entities/common/EntityValues.h"
@@ -288,18 +286,10 @@ void CigaretteSmoke::Render(Toolbox::Entities::Base::RenderContext* context)
     namespace BlendFactor = Korvane::Graphical::BlendFactor;
     graphics->SetTexture(0, nullptr);
     graphics->SetVertexDeclaration(Korvane::Graphical::Layouts::PositionColour);
-    graphics->SetState(ClientState::ColourVertex, 1);
-    graphics->SetState(ClientState::AlphaBlendEnable, 1);
     graphics->SetState(ClientState::BlendOperation, 1);
     graphics->SetState(ClientState::SourceBlend, BlendFactor::SourceAlpha);
     graphics->SetState(ClientState::DestinationBlend, BlendFactor::InverseSourceAlpha);
-    graphics->SetState(ClientState::Lighting, 0);
-    graphics->SetState(ClientState::CullMode, Toolbox::Entities::Base::ModelDrawing::NoCulling);
-    graphics->SetState(ClientState::DepthWriteEnable, 0);
-    if (Korvane::GPU::Device* device = context->GetDevice())
-        device->SetTransform(Korvane::GPU::TransformType::World,
-                             Toolbox::Entities::Base::Matrices::Scaling(scale) *
-                                 context->GetSceneMatrix());
+    EffectSupport::BeginSceneRibbon(*context, scale);
     buffer->SetStride(sizeof(Vertex));
     // In batches of whole triangles that fit the buffer's staging area.
     constexpr std::size_t Batch = 240;
@@ -310,9 +300,7 @@ void CigaretteSmoke::Render(Toolbox::Entities::Base::RenderContext* context)
                     static_cast<Vertex*>(buffer->Reserve(std::uint32_t(count), true)));
     }
     buffer->Flush();
-    graphics->SetState(ClientState::CullMode,
-                       Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
-    graphics->SetState(ClientState::DepthWriteEnable, 1);
+    EffectSupport::EndSceneRibbon();
 }
 
 bool CigaretteSmoke::IsType(std::u16string_view typeName) const

@@ -5,9 +5,15 @@
 #include "core/strings/Numerals.h"
 #include "core/strings/String.h"
 #include "io/XmlNode.h"
+#include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/entity/IEntity.h"
+#include "toolbox/entities/base/entity/RenderContext.h"
+#include "toolbox/entities/base/resources/ModelDrawing.h"
 #include "toolbox/entities/common/EntityValues.h"
+#include "toolbox/entities/common/ScreenDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -40,18 +46,24 @@ bool IsNumber(const Vector3& vector)
     return !std::isnan(vector.x) && !std::isnan(vector.y) && !std::isnan(vector.z);
 }
 
-Vector3 ParseTriple(std::u16string_view text)
+void ParseNumbers(std::u16string_view text, float* values, int count)
 {
-    float values[3] = {0.0f, 0.0f, 0.0f};
-    for (int index = 0; index < 3; ++index)
+    std::fill_n(values, count, 0.0f);
+    for (int index = 0; index < count; ++index)
     {
-        std::size_t space = index < 2 ? text.find(u' ') : std::u16string_view::npos;
+        std::size_t space = index < count - 1 ? text.find(u' ') : std::u16string_view::npos;
         std::u16string_view piece = text.substr(0, space);
         values[index] = piece.empty() ? 0.0f : Korvane::Strings::ParseFloat(piece);
         if (space == std::u16string_view::npos)
             break;
         text.remove_prefix(space + 1);
     }
+}
+
+Vector3 ParseTriple(std::u16string_view text)
+{
+    float values[3];
+    ParseNumbers(text, values, 3);
     return {values[0], values[1], values[2]};
 }
 
@@ -73,6 +85,32 @@ void Report(Toolbox::Entities::Base::IEntity& entity, std::u16string_view text)
     std::u16string line =
         u"Entity \u00AB" + (name ? *name : std::u16string()) + u"\u00BB: " + std::u16string(text);
     std::fprintf(stderr, "%s\n", Korvane::Strings::ToUtf8(line).c_str());
+}
+
+void BeginSceneRibbon(Toolbox::Entities::Base::RenderContext& context, float scale)
+{
+    using Korvane::Graphical::ClientState;
+    Korvane::Graphical::GraphicalManager* graphics =
+        Toolbox::Entities::Common::ScreenDrawing::Graphics();
+    graphics->SetState(ClientState::ColourVertex, 1);
+    graphics->SetState(ClientState::AlphaBlendEnable, 1);
+    graphics->SetState(ClientState::Lighting, 0);
+    graphics->SetState(ClientState::CullMode, Toolbox::Entities::Base::ModelDrawing::NoCulling);
+    graphics->SetState(ClientState::DepthWriteEnable, 0);
+    if (Korvane::GPU::Device* device = context.GetDevice())
+        device->SetTransform(Korvane::GPU::TransformType::World,
+                             Toolbox::Entities::Base::Matrices::Scaling(scale) *
+                                 context.GetSceneMatrix());
+}
+
+void EndSceneRibbon()
+{
+    using Korvane::Graphical::ClientState;
+    Korvane::Graphical::GraphicalManager* graphics =
+        Toolbox::Entities::Common::ScreenDrawing::Graphics();
+    graphics->SetState(ClientState::CullMode,
+                       Toolbox::Entities::Base::ModelDrawing::DefaultCulling);
+    graphics->SetState(ClientState::DepthWriteEnable, 1);
 }
 
 float EventFloat(Korvane::Collections::KeyValues* values, std::string_view key, float absent)

@@ -16,6 +16,11 @@ class IEntity;
 class RenderContext;
 } // namespace Toolbox::Entities::Base
 
+namespace Toolbox::Graphical
+{
+class StreamingVertexBuffer;
+}
+
 namespace Korvane::IO
 {
 class XmlNode;
@@ -42,6 +47,9 @@ float SignedPower(float base, float power);
 // (x, y, z, w) × M.
 Vector4 Transform(const Vector3& point, float w, const Matrix4& matrix);
 bool IsNumber(const Vector3& vector);
+// `count` numbers separated by single spaces into `values`; a missing or empty one reads
+// 0, and what follows the last one's space is part of the last one.
+void ParseNumbers(std::u16string_view text, float* values, int count);
 // Three numbers separated by single spaces; a missing or empty one reads 0.
 Vector3 ParseTriple(std::u16string_view text);
 // The attribute as a triple, or `absent` when the element or the attribute is missing.
@@ -51,6 +59,13 @@ Vector3 TripleAttribute(const Korvane::IO::XmlNode* element, std::u16string_view
 Vector3 WorldOrigin(Toolbox::Entities::Base::IEntity& entity);
 // Writes "<what> «<entity name>»: <text>" to standard error.
 void Report(Toolbox::Entities::Base::IEntity& entity, std::u16string_view text);
+
+// The drawing states of a ribbon in the scene (vertex colours, alpha blending, no
+// lighting, both faces, no depth writes) and its world transform: the scene's space,
+// scaled by `scale`. The caller binds its material or blending and vertex layout.
+void BeginSceneRibbon(Toolbox::Entities::Base::RenderContext& context, float scale);
+// Culling and depth writes as the other drawings expect them again.
+void EndSceneRibbon();
 
 } // namespace Corvel::Worlds::EffectSupport
 

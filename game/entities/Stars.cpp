@@ -1,6 +1,5 @@
 #include "game/entities/Stars.h"
 
-#include "core/strings/Numerals.h"
 #include "core/strings/String.h"
 #include "game/entities/EffectSupport.h"
 #include "game/entities/SkyDrawing.h"
@@ -31,16 +30,8 @@ constexpr float Radians = std::numbers::pi_v<float> / 180.0f;
 // "from to upper lower" in degrees; missing pieces read 0.
 Stars::Area ParseArea(std::u16string_view text)
 {
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int index = 0; index < 4; ++index)
-    {
-        std::size_t space = index < 3 ? text.find(u' ') : std::u16string_view::npos;
-        std::u16string_view piece = text.substr(0, space);
-        values[index] = piece.empty() ? 0.0f : Korvane::Strings::ParseFloat(piece);
-        if (space == std::u16string_view::npos)
-            break;
-        text.remove_prefix(space + 1);
-    }
+    float values[4];
+    EffectSupport::ParseNumbers(text, values, 4);
     return {values[0] * Radians, values[1] * Radians, values[2] * Radians, values[3] * Radians};
 }
 
