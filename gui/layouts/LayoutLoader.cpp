@@ -2,6 +2,7 @@
 
 #include "core/debug/Exception.h"
 #include "gui/surfaces/Active.h"
+#include "gui/surfaces/widgets/WidgetTypes.h"
 #include "gui/surfaces/Surface.h"
 #include "io/XmlNode.h"
 
@@ -29,6 +30,8 @@ struct Registry
         creators[u"Active"] =
             [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className)
         { return static_cast<Surfaces::Surface*>(new Surfaces::Active(parent, name, className)); };
+        Surfaces::ForEachWidgetType([this](std::u16string_view type, LayoutLoader::Creator creator)
+                                    { creators[std::u16string(type)] = std::move(creator); });
     }
 };
 

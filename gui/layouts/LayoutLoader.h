@@ -8,8 +8,8 @@
 //   </Surface>
 //
 // "Type" picks the class from the type registry: the base registers "Surface" and
-// "Active"; widget classes register their own types (RegisterType) before layouts
-// naming them are loaded. An unregistered or missing type raises "Surface type of '" +
+// "Active" and the widgets (widgets/WidgetTypes); other classes register their own types
+// (RegisterType) before layouts naming them are loaded. An unregistered or missing type raises "Surface type of '" +
 // type + "' is unknown."; a null element "Invalid XML node."; nesting deeper than the
 // XML reader allows (MaxDepth) "Surfaces nested too deeply.". Errors carry no file
 // position. A surface that fails, and everything built under it, is destroyed before

@@ -1,0 +1,36 @@
+#include "gui/surfaces/widgets/WidgetTypes.h"
+
+#include "gui/surfaces/widgets/ActiveLabel.h"
+#include "gui/surfaces/widgets/CheckBox.h"
+#include "gui/surfaces/widgets/Container.h"
+#include "gui/surfaces/widgets/Graphical.h"
+#include "gui/surfaces/widgets/Label.h"
+
+namespace Skein::Surfaces
+{
+
+namespace
+{
+
+template <typename T> Layouts::LayoutLoader::Creator CreatorOf()
+{
+    return [](Surface* parent, std::u16string_view name, std::u16string_view className)
+    { return static_cast<Surface*>(new T(parent, name, className)); };
+}
+
+} // namespace
+
+void ForEachWidgetType(
+    const std::function<void(std::u16string_view type, Layouts::LayoutLoader::Creator creator)>&
+        visit)
+{
+    visit(u"Container", CreatorOf<Container>());
+    visit(u"Label", CreatorOf<Label>());
+    visit(u"ActiveLabel", CreatorOf<ActiveLabel>());
+    visit(u"Graphical", CreatorOf<Graphical>());
+    visit(u"ActiveGraphical", CreatorOf<ActiveGraphical>());
+    visit(u"ActiveGraphicalLabel", CreatorOf<ActiveGraphicalLabel>());
+    visit(u"CheckBox", CreatorOf<CheckBox>());
+}
+
+} // namespace Skein::Surfaces
