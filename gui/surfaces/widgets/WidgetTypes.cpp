@@ -5,6 +5,9 @@
 #include "gui/surfaces/widgets/Container.h"
 #include "gui/surfaces/widgets/Graphical.h"
 #include "gui/surfaces/widgets/Label.h"
+#include "gui/surfaces/widgets/LabelField.h"
+#include "gui/surfaces/widgets/ProgressBar.h"
+#include "gui/surfaces/widgets/ScrollBar.h"
 
 namespace Skein::Surfaces
 {
@@ -31,6 +34,9 @@ void ForEachWidgetType(
     visit(u"ActiveGraphical", CreatorOf<ActiveGraphical>());
     visit(u"ActiveGraphicalLabel", CreatorOf<ActiveGraphicalLabel>());
     visit(u"CheckBox", CreatorOf<CheckBox>());
+    visit(u"LabelField", CreatorOf<LabelField>());
+    visit(u"ProgressBar", CreatorOf<ProgressBar>());
+    visit(u"ScrollBar", CreatorOf<ScrollBar>());
 }
 
 } // namespace Skein::Surfaces
