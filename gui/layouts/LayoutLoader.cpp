@@ -99,6 +99,8 @@ Surfaces::Surface* LayoutLoader::LoadAt(const Korvane::IO::XmlNode* element,
         throw new Exception(u"Invalid XML node.");
     if (depth >= MaxDepth)
         throw new Exception(u"Surfaces nested too deeply.");
+    if (parent)
+        parent = parent->GetChildHolder();
     const Korvane::IO::XmlString* typeAttribute = element->GetAttributeView(u"Type");
     std::u16string type = typeAttribute ? std::u16string(typeAttribute->View()) : std::u16string();
     Creator creator;

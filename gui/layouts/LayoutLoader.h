@@ -15,6 +15,9 @@
 // position. A surface that fails, and everything built under it, is destroyed before
 // the error leaves the loader, so a failed load adds nothing to the tree.
 //
+// A surface is made inside its parent's child holder (Surface::GetChildHolder: a window's
+// or box's content part), so layouts nest children in widgets as in plain surfaces.
+//
 // Each new surface is styled (the desktop's style sheet) as it is made, so the layout's
 // own options override the style; its children are made after its options.
 

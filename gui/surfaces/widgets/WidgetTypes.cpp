@@ -8,6 +8,7 @@
 #include "gui/surfaces/widgets/LabelField.h"
 #include "gui/surfaces/widgets/ProgressBar.h"
 #include "gui/surfaces/widgets/ScrollBar.h"
+#include "gui/surfaces/widgets/Window.h"
 
 namespace Skein::Surfaces
 {
@@ -37,6 +38,7 @@ void ForEachWidgetType(
     visit(u"LabelField", CreatorOf<LabelField>());
     visit(u"ProgressBar", CreatorOf<ProgressBar>());
     visit(u"ScrollBar", CreatorOf<ScrollBar>());
+    visit(u"WindowCarrier", CreatorOf<WindowCarrier>());
 }
 
 } // namespace Skein::Surfaces
