@@ -1,13 +1,16 @@
 #include "gui/surfaces/widgets/WidgetTypes.h"
 
 #include "gui/surfaces/widgets/ActiveLabel.h"
+#include "gui/surfaces/widgets/Box.h"
 #include "gui/surfaces/widgets/CheckBox.h"
 #include "gui/surfaces/widgets/Container.h"
 #include "gui/surfaces/widgets/Graphical.h"
 #include "gui/surfaces/widgets/Label.h"
 #include "gui/surfaces/widgets/LabelField.h"
+#include "gui/surfaces/widgets/Popup.h"
 #include "gui/surfaces/widgets/ProgressBar.h"
 #include "gui/surfaces/widgets/ScrollBar.h"
+#include "gui/surfaces/widgets/ScrollBox.h"
 #include "gui/surfaces/widgets/Window.h"
 
 namespace Skein::Surfaces
@@ -38,6 +41,9 @@ void ForEachWidgetType(
     visit(u"LabelField", CreatorOf<LabelField>());
     visit(u"ProgressBar", CreatorOf<ProgressBar>());
     visit(u"ScrollBar", CreatorOf<ScrollBar>());
+    visit(u"ScrollBox", CreatorOf<ScrollBox>());
+    visit(u"Box", CreatorOf<Box>());
+    visit(u"Popup", CreatorOf<Popup>());
     visit(u"WindowCarrier", CreatorOf<WindowCarrier>());
 }
 
