@@ -4,9 +4,11 @@
 #include "gui/surfaces/widgets/Box.h"
 #include "gui/surfaces/widgets/CheckBox.h"
 #include "gui/surfaces/widgets/Container.h"
+#include "gui/surfaces/widgets/DropDownList.h"
 #include "gui/surfaces/widgets/Graphical.h"
 #include "gui/surfaces/widgets/Label.h"
 #include "gui/surfaces/widgets/LabelField.h"
+#include "gui/surfaces/widgets/List.h"
 #include "gui/surfaces/widgets/Popup.h"
 #include "gui/surfaces/widgets/ProgressBar.h"
 #include "gui/surfaces/widgets/ScrollBar.h"
@@ -44,6 +46,8 @@ void ForEachWidgetType(
     visit(u"ScrollBox", CreatorOf<ScrollBox>());
     visit(u"Box", CreatorOf<Box>());
     visit(u"Popup", CreatorOf<Popup>());
+    visit(u"List", CreatorOf<List>());
+    visit(u"DropDownList", CreatorOf<DropDownList>());
     visit(u"WindowCarrier", CreatorOf<WindowCarrier>());
 }
 
