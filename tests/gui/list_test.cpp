@@ -5,6 +5,7 @@
 #include "gui/surfaces/Active.h"
 #include "gui/surfaces/widgets/DropDownList.h"
 #include "gui/surfaces/widgets/List.h"
+#include "gui/surfaces/widgets/ListBox.h"
 #include "gui/surfaces/widgets/Popup.h"
 
 namespace Skein::Tests
@@ -76,6 +77,34 @@ TEST_F(WidgetTest, ADropDownListChoosesAnElement)
     EXPECT_EQ(drop->GetPopup(), nullptr);
     Frame(30, 50);
     EXPECT_EQ(desktop->GetChildren().size(), 1u) << "the popup was deleted";
+}
+
+TEST_F(WidgetTest, AListBoxSelectsOneElementAndReportsItsName)
+{
+    std::string selectedName;
+    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload)
+    {
+        if (std::u16string_view(payload->GetWString("Type", u"")) == u"OnSelect")
+            selectedName = ToUtf8(payload->GetWString("Values/Name", u""));
+    };
+    auto* box = dynamic_cast<ListBox*>(Layout(R"(
+<Surface Type="ListBox" ID="Cups"><Alignment Position="0 0 auto auto" Dimensions="150 20"/>
+  <ListBox Alignment="horizontal"/>
+  <Elements><TextElement ID="Tea" Title="Tea"/><TextElement ID="Milk" Title="Milk"/></Elements>
+</Surface>)"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetElements()[1]->GetPlace(), (Drawing::Rect{80, 0, 80, 20}));
+    Click(90, 10);
+    EXPECT_EQ(box->GetSelected(), box->GetElements()[1]);
+    EXPECT_TRUE(box->GetElements()[1]->HasAdjective(u"Selected"));
+    EXPECT_EQ(selectedName, "Milk");
+    Click(10, 10);
+    EXPECT_FALSE(box->GetElements()[1]->HasAdjective(u"Selected"));
+    EXPECT_EQ(selectedName, "Tea");
+    std::unique_ptr<Korvane::Debug::Exception> error = Thrown([&] {
+        Layout(R"(<Surface Type="ListBox"><Elements><Surface/></Elements></Surface>)");
+    });
+    EXPECT_EQ(Innermost(error.get()), "Unknown element type in ListBox: 'Surface'.");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/surfaces/widgets/Label.h"
 #include "gui/surfaces/widgets/LabelField.h"
 #include "gui/surfaces/widgets/List.h"
+#include "gui/surfaces/widgets/ListBox.h"
 #include "gui/surfaces/widgets/Popup.h"
 #include "gui/surfaces/widgets/ProgressBar.h"
 #include "gui/surfaces/widgets/ScrollBar.h"
@@ -47,6 +48,7 @@ void ForEachWidgetType(
     visit(u"Box", CreatorOf<Box>());
     visit(u"Popup", CreatorOf<Popup>());
     visit(u"List", CreatorOf<List>());
+    visit(u"ListBox", CreatorOf<ListBox>());
     visit(u"DropDownList", CreatorOf<DropDownList>());
     visit(u"WindowCarrier", CreatorOf<WindowCarrier>());
 }
