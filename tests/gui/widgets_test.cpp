@@ -2,7 +2,10 @@
 // word in a narrow label, drawing), images, check boxes and containers.
 
 #include "WidgetTestSupport.h"
+
+#include <thread>
 #include "gui/surfaces/widgets/ActiveLabel.h"
+#include "gui/surfaces/widgets/AsynchronousSurface.h"
 #include "gui/surfaces/widgets/CheckBox.h"
 #include "gui/surfaces/widgets/Container.h"
 #include "gui/surfaces/widgets/Graphical.h"
@@ -126,6 +129,32 @@ TEST_F(WidgetTest, AContainerFitsItselfAroundItsChildren)
     container->AddChild(added);
     Frame(-1, -1);
     EXPECT_EQ(container->GetPlace(), (Drawing::Rect{5, 5, 40, 60}));
+}
+
+TEST_F(WidgetTest, AnAsynchronousSurfaceShowsThePictureAnotherThreadSubmittedAtTheNextFrame)
+{
+    auto* view = dynamic_cast<AsynchronousSurface*>(Layout(R"(
+<Surface Type="AsynchronousSurface" ID="Map"><Alignment Position="0 0 auto auto" Dimensions="4 4"/>
+</Surface>)"));
+    ASSERT_NE(view, nullptr);
+    std::thread painter(
+        [view]
+        {
+            for (std::uint32_t colour : {0xFF0000FFu, 0xFF00FF00u})
+            {
+                auto picture = std::make_unique<Drawing::Picture>(2, 2);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 2; ++x)
+                        picture->At(x, y) = colour;
+                view->SubmitPicture(std::move(picture));
+            }
+        });
+    painter.join();
+    EXPECT_EQ(view->GetShownPicture(), nullptr) << "nothing is taken before a frame";
+    Frame(-1, -1);
+    ASSERT_NE(view->GetShownPicture(), nullptr);
+    desktop->Draw();
+    EXPECT_EQ(Pixel(3, 3), 0xFF00FF00u) << "the newest picture, stretched";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/surfaces/widgets/WidgetTypes.h"
 
 #include "gui/surfaces/widgets/ActiveLabel.h"
+#include "gui/surfaces/widgets/AsynchronousSurface.h"
 #include "gui/surfaces/widgets/Box.h"
 #include "gui/surfaces/widgets/CheckBox.h"
 #include "gui/surfaces/widgets/Container.h"
@@ -50,6 +51,7 @@ void ForEachWidgetType(
     visit(u"List", CreatorOf<List>());
     visit(u"ListBox", CreatorOf<ListBox>());
     visit(u"DropDownList", CreatorOf<DropDownList>());
+    visit(u"AsynchronousSurface", CreatorOf<AsynchronousSurface>());
     visit(u"WindowCarrier", CreatorOf<WindowCarrier>());
 }
 
