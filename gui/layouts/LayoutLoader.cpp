@@ -2,8 +2,8 @@
 
 #include "core/debug/Exception.h"
 #include "gui/surfaces/Active.h"
-#include "gui/surfaces/widgets/WidgetTypes.h"
 #include "gui/surfaces/Surface.h"
+#include "gui/surfaces/widgets/WidgetTypes.h"
 #include "io/XmlNode.h"
 
 #include <map>

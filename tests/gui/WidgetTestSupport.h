@@ -55,8 +55,8 @@ protected:
     {
         for (char16_t unit : text)
         {
-            Korvane::Input::KeyRecord record{std::uint16_t(unit),
-                                             Korvane::Input::KeyState::Pressed, nullptr};
+            Korvane::Input::KeyRecord record{std::uint16_t(unit), Korvane::Input::KeyState::Pressed,
+                                             nullptr};
             characters.Accept(characters.Input(), &record);
         }
     }

@@ -35,7 +35,8 @@ TEST_F(WidgetTest, TypingIntoALabelFieldEditsAndChangesThenChooses)
     // Not erased a second time; Delete and other control characters end the input.
     Click(20, 15);
     EXPECT_EQ(ToUtf8(field->GetText()), "ac");
-    Type(u"d\x7F" u"e");
+    Type(u"d\x7F"
+         u"e");
     Frame(20, 15);
     EXPECT_EQ(ToUtf8(field->GetText()), "acd");
     EXPECT_TRUE(field->IsEditing());
@@ -117,9 +118,9 @@ TEST_F(ScrollBarTest, PositionsAreClampedAndTheBlockFollows)
 
 TEST_F(ScrollBarTest, ACoverAsLargeAsTheRangeOrLargerOrANegativeRangeFillsTheTrack)
 {
-    for (const char* options : {R"(PanMaximal="100 0" PanCover="100 0")",
-                                R"(PanMaximal="100 0" PanCover="300 0")",
-                                R"(PanMinimal="50 0" PanMaximal="0 0" PanCover="10 0")"})
+    for (const char* options :
+         {R"(PanMaximal="100 0" PanCover="100 0")", R"(PanMaximal="100 0" PanCover="300 0")",
+          R"(PanMinimal="50 0" PanMaximal="0 0" PanCover="10 0")"})
     {
         ScrollBar* bar = Bar(options);
         bar->SetPosition({40, 0});

@@ -50,9 +50,8 @@ TEST_F(WidgetTest, AListSelectsWithTheMouse)
     EXPECT_TRUE(list->FindElement(u"Jars")->surface->HasAdjective(u"Collapsed"));
     EXPECT_EQ(list->FindElement(u"No Id")->surface->GetPlace().y, 32) << "Salt moved up";
 
-    std::unique_ptr<Korvane::Debug::Exception> error = Thrown([&] {
-        Layout(R"(<Surface Type="List"><Elements><Picture/></Elements></Surface>)");
-    });
+    std::unique_ptr<Korvane::Debug::Exception> error = Thrown(
+        [&] { Layout(R"(<Surface Type="List"><Elements><Picture/></Elements></Surface>)"); });
     EXPECT_EQ(Innermost(error.get()), "Unknown element type in List: 'Picture'.");
 }
 
@@ -101,9 +100,8 @@ TEST_F(WidgetTest, AListBoxSelectsOneElementAndReportsItsName)
     Click(10, 10);
     EXPECT_FALSE(box->GetElements()[1]->HasAdjective(u"Selected"));
     EXPECT_EQ(selectedName, "Tea");
-    std::unique_ptr<Korvane::Debug::Exception> error = Thrown([&] {
-        Layout(R"(<Surface Type="ListBox"><Elements><Surface/></Elements></Surface>)");
-    });
+    std::unique_ptr<Korvane::Debug::Exception> error = Thrown(
+        [&] { Layout(R"(<Surface Type="ListBox"><Elements><Surface/></Elements></Surface>)"); });
     EXPECT_EQ(Innermost(error.get()), "Unknown element type in ListBox: 'Surface'.");
 }
 

@@ -2,14 +2,14 @@
 // word in a narrow label, drawing), images, check boxes and containers.
 
 #include "WidgetTestSupport.h"
-
-#include <thread>
 #include "gui/surfaces/widgets/ActiveLabel.h"
 #include "gui/surfaces/widgets/AsynchronousSurface.h"
 #include "gui/surfaces/widgets/CheckBox.h"
 #include "gui/surfaces/widgets/Container.h"
 #include "gui/surfaces/widgets/Graphical.h"
 #include "gui/surfaces/widgets/Label.h"
+
+#include <thread>
 
 namespace Skein::Tests
 {

@@ -19,8 +19,8 @@ class WindowTest : public WidgetTest
 protected:
     Window* Load(const std::string& xml)
     {
-        WriteHostFile("windows.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Windows>" +
-                                         xml + "</Windows>");
+        WriteHostFile("windows.xml",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Windows>" + xml + "</Windows>");
         std::unique_ptr<Korvane::IO::IFile> file =
             files.Open(u"./windows.xml", Korvane::IO::OpenFlags::Read);
         Korvane::IO::XmlDocument document(*file);
@@ -30,7 +30,8 @@ protected:
 
 TEST_F(WindowTest, AppearanceOptionsChooseTheParts)
 {
-    Window* plain = Load(R"(<Window ID="Plain"><Alignment Position="0 0 auto auto" Dimensions="60 50"/>
+    Window* plain =
+        Load(R"(<Window ID="Plain"><Alignment Position="0 0 auto auto" Dimensions="60 50"/>
   <Surface Type="Label" ID="Inside"/></Window>)");
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(plain->HasAdjective(u"NoTitle")) << "no Window option: no title bar";
@@ -38,7 +39,8 @@ TEST_F(WindowTest, AppearanceOptionsChooseTheParts)
     EXPECT_FALSE(plain->GetPart(u"Resize")->IsShown());
     EXPECT_EQ(plain->FindByName(u"Inside")->GetParent(), plain->GetContent());
 
-    Window* full = Load(R"(<Window ID="Full"><Alignment Position="0 0 auto auto" Dimensions="60 50"/>
+    Window* full =
+        Load(R"(<Window ID="Full"><Alignment Position="0 0 auto auto" Dimensions="60 50"/>
   <Window><Appearance Titlebar="true" CloseButton="true" Title="Pantry"/></Window></Window>)");
     EXPECT_FALSE(full->HasAdjective(u"NoTitle"));
     EXPECT_TRUE(full->HasAdjective(u"Maximized"));
@@ -63,7 +65,8 @@ TEST_F(WindowTest, AppearanceOptionsChooseTheParts)
 
 TEST_F(WindowTest, DraggingTheTitleBarMovesAndTheResizeHandleStopsAtTheMinimum)
 {
-    Window* window = Load(R"(<Window ID="W"><Alignment Position="20 20 auto auto" Dimensions="80 60"/>
+    Window* window =
+        Load(R"(<Window ID="W"><Alignment Position="20 20 auto auto" Dimensions="80 60"/>
   <Window><Appearance Titlebar="true" minDimensions="50 30"/></Window></Window>)");
     // Drag by the title bar from (30, 25) by (+15, +7).
     Frame(30, 25);
@@ -118,7 +121,8 @@ TEST_F(WindowTest, MinimizingLeavesTheTitleBarAndCloseHides)
 
 TEST_F(WindowTest, APressBringsAWindowToTheFront)
 {
-    Window* back = Load(R"(<Window ID="Back"><Alignment Position="0 0 auto auto" Dimensions="60 60"/>
+    Window* back =
+        Load(R"(<Window ID="Back"><Alignment Position="0 0 auto auto" Dimensions="60 60"/>
 </Window><Window ID="Top"><Alignment Position="30 30 auto auto" Dimensions="60 60"/></Window>)");
     auto* top = dynamic_cast<Window*>(desktop->FindByName(u"Top"));
     Frame(10, 10);

@@ -157,8 +157,8 @@ bool FuncLabel::SetLabelProperty(std::u16string_view name, std::u16string_view v
         if (value == u"infinite" || value == u"inf")
             unlimitedLines = true;
         else if (value.substr(0, 4) == u"max ")
-            lineLimit = std::int32_t(std::max<std::int64_t>(
-                0, Korvane::Strings::ParseNumeral(value.substr(4))));
+            lineLimit = std::int32_t(
+                std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value.substr(4))));
         else if (value != u"auto")
         {
             lineLimit =
@@ -259,8 +259,8 @@ const TextLayoutResult& FuncLabel::GetTextLayout()
     input.lineLimit = lineLimit;
     input.fixedLines = fixedLines;
     input.lineHeight = GetLineHeight();
-    input.ascent = sized ? std::int32_t(std::lround(sized->GetChain().GetAscender(size)))
-                         : std::int32_t(size);
+    input.ascent =
+        sized ? std::int32_t(std::lround(sized->GetChain().GetAscender(size))) : std::int32_t(size);
     input.horizontal = horizontal;
     input.justifyRest = justifyRest;
     input.vertical = vertical;

@@ -24,7 +24,7 @@ namespace Skein::Surfaces::Functionality
 
 enum class TextAlign : std::uint8_t
 {
-    Start,   // left / top
+    Start, // left / top
     Center,
     End,     // right / bottom
     Justify, // spreads the extra room
@@ -35,10 +35,10 @@ struct TextLayoutInput
     std::u16string_view text;
     // The pixel width of a run of characters.
     std::function<float(std::u16string_view)> measure;
-    std::int32_t width = 0;  // 0 or less: unlimited
-    std::int32_t height = 0; // 0 or less: unlimited
-    std::int32_t lineLimit = 0;   // 0: no limit
-    bool fixedLines = false;      // lineLimit lines whatever the height
+    std::int32_t width = 0;     // 0 or less: unlimited
+    std::int32_t height = 0;    // 0 or less: unlimited
+    std::int32_t lineLimit = 0; // 0: no limit
+    bool fixedLines = false;    // lineLimit lines whatever the height
     std::int32_t lineHeight = 12;
     std::int32_t ascent = 10;
     TextAlign horizontal = TextAlign::Start;

@@ -63,9 +63,8 @@ void Box::ApplyLayout()
 bool Box::SetProperty(std::u16string_view propertyName, std::u16string_view value,
                       const Korvane::Collections::KeyValues* transition)
 {
-    auto integer = [&] {
-        return std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value)));
-    };
+    auto integer = [&]
+    { return std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value))); };
     if (propertyName == u"position" || propertyName == u"dimensions" || propertyName == u"area")
     {
         // The alignment tokens apply to the open, content-only layout.
@@ -148,11 +147,11 @@ void Box::Arrange()
     std::int32_t titleEnd = width;
     if (collapsable)
     {
-        std::int32_t size = collapseButtonSize > 0
-                                ? collapseButtonSize
-                                : std::max(headerHeight - collapseButtonMargin.top -
-                                               collapseButtonMargin.bottom,
-                                           0);
+        std::int32_t size =
+            collapseButtonSize > 0
+                ? collapseButtonSize
+                : std::max(headerHeight - collapseButtonMargin.top - collapseButtonMargin.bottom,
+                           0);
         std::int32_t x = width - collapseButtonMargin.right - size;
         collapseButton->SetPixelPlace(x, collapseButtonMargin.top, size, size);
         collapseButton->Show();

@@ -13,8 +13,7 @@
 namespace Skein::Surfaces
 {
 
-DropDownList::DropDownList(Surface* parent, std::u16string_view name,
-                           std::u16string_view className)
+DropDownList::DropDownList(Surface* parent, std::u16string_view name, std::u16string_view className)
     : LabelField(parent, name, className), button(new Active(this, u"Button", u"Button"))
 {
     if (Desktop* desktop = GetDesktop())
@@ -85,8 +84,7 @@ void DropDownList::OpenPopup()
     scroll->SetBarModes(ScrollBox::BarMode::Hide, ScrollBox::BarMode::Show);
     selection = Surface::Create<List>(scroll->GetChildHolder(), u"", u"SelectionList");
     Drawing::Rect area = scroll->GetContentArea()->GetPlace();
-    selection->SetPixelPlace(0, 0, std::max(area.width, 1),
-                             std::int32_t(names.size()) * RowHeight);
+    selection->SetPixelPlace(0, 0, std::max(area.width, 1), std::int32_t(names.size()) * RowHeight);
     selection->SetSelectable(true);
     for (const std::u16string& elementName : names)
         selection->AddTextElement(elementName, elementName);

@@ -122,8 +122,8 @@ void LabelField::AcceptStep(InputState& input)
         bool pressed = first == Korvane::Input::KeyState::Clicked ||
                        first == Korvane::Input::KeyState::Pressed ||
                        first == Korvane::Input::KeyState::ChangedDown;
-        bool onField = input.CursorInside(GetDesktopRect()) &&
-                       (!input.taken || input.taken == this);
+        bool onField =
+            input.CursorInside(GetDesktopRect()) && (!input.taken || input.taken == this);
         if (pressed && !onField)
             EndEditing();
     }

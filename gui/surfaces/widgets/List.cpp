@@ -50,12 +50,12 @@ bool List::SetProperty(std::u16string_view propertyName, std::u16string_view val
             arrangement = Arrangement::Tree;
     }
     else if (propertyName == u"column-width")
-        columnWidth = value == u"auto" ? 80
-                                       : std::int32_t(std::max<std::int64_t>(
-                                             1, Korvane::Strings::ParseNumeral(value)));
+        columnWidth =
+            value == u"auto"
+                ? 80
+                : std::int32_t(std::max<std::int64_t>(1, Korvane::Strings::ParseNumeral(value)));
     else if (propertyName == u"minimize-button-size")
-        buttonSize =
-            std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value)));
+        buttonSize = std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value)));
     else if (propertyName == u"margin")
         margin = Drawing::ParseShorthand(value);
     else if (propertyName == u"element-margin")
@@ -94,8 +94,7 @@ List::Element* List::MakeElement(std::u16string_view id, std::u16string_view sty
         className += u" " + std::u16string(style);
     auto element = std::make_unique<Element>();
     element->surface = new Active(this, id, className);
-    element->collapseButton =
-        new Active(element->surface, u"", u"Button MinimizeButton");
+    element->collapseButton = new Active(element->surface, u"", u"Button MinimizeButton");
     element->holder = new Surface(element->surface, u"", u"ListElementContainer");
     element->parentElement = parentElement;
     element->depth = parentElement ? parentElement->depth + 1 : 0;
@@ -140,9 +139,9 @@ void List::LoadElements(const Korvane::IO::XmlNode& list, Element* parentElement
         {
             const auto* id = node->GetAttributeView(u"ID");
             const auto* title = node->GetAttributeView(u"Title");
-            element = AddTextElement(id ? id->View() : u"No Id",
-                                     title ? title->View() : u"Titleless", parentElement,
-                                     styleView);
+            element =
+                AddTextElement(id ? id->View() : u"No Id", title ? title->View() : u"Titleless",
+                               parentElement, styleView);
         }
         else if (node->GetName() == u"Surface")
         {
@@ -373,9 +372,9 @@ void List::Arrange()
             }
             else
                 element->collapseButton->Hide();
-            element->holder->SetPixelPlace(
-                contentLeft, elementPadding.top,
-                std::max(width - contentLeft - elementPadding.right, 0), contentHeight);
+            element->holder->SetPixelPlace(contentLeft, elementPadding.top,
+                                           std::max(width - contentLeft - elementPadding.right, 0),
+                                           contentHeight);
             bool showChildren = arrangement == Arrangement::Tree ? element->expanded : true;
             lay(element->children, showChildren);
         }

@@ -92,8 +92,7 @@ public:
     Arrangement GetArrangement() const { return arrangement; }
 
 private:
-    Element* MakeElement(std::u16string_view id, std::u16string_view style,
-                         Element* parentElement);
+    Element* MakeElement(std::u16string_view id, std::u16string_view style, Element* parentElement);
     Element* ElementOf(const Surface* surface) const;
     void Refresh(Element& element);
 

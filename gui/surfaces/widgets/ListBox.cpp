@@ -105,23 +105,22 @@ void ListBox::Arrange()
         {
             width = columnWidth;
             height = std::max(innerHeight - elementMargin.top - elementMargin.bottom, 0);
-            element->SetPixelPlace(at + elementMargin.left, margin.top + elementMargin.top,
-                                   width, height);
+            element->SetPixelPlace(at + elementMargin.left, margin.top + elementMargin.top, width,
+                                   height);
             at += elementMargin.left + width + elementMargin.right;
         }
         else
         {
             width = std::max(innerWidth - elementMargin.left - elementMargin.right, 0);
             height = RowHeight;
-            element->SetPixelPlace(margin.left + elementMargin.left, at + elementMargin.top,
-                                   width, height);
+            element->SetPixelPlace(margin.left + elementMargin.left, at + elementMargin.top, width,
+                                   height);
             at += elementMargin.top + height + elementMargin.bottom;
         }
         Surface* holder = element->GetChildren().front();
-        holder->SetPixelPlace(
-            elementPadding.left, elementPadding.top,
-            std::max(width - elementPadding.left - elementPadding.right, 0),
-            std::max(height - elementPadding.top - elementPadding.bottom, 0));
+        holder->SetPixelPlace(elementPadding.left, elementPadding.top,
+                              std::max(width - elementPadding.left - elementPadding.right, 0),
+                              std::max(height - elementPadding.top - elementPadding.bottom, 0));
     }
 }
 

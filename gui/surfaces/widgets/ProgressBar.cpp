@@ -72,8 +72,8 @@ void ProgressBar::SetCurrent(std::int32_t value)
 
 void ProgressBar::AddToCurrent(std::int32_t amount)
 {
-    SetCurrent(std::int32_t(std::clamp<std::int64_t>(std::int64_t(current) + amount, INT32_MIN,
-                                                      INT32_MAX)));
+    SetCurrent(std::int32_t(
+        std::clamp<std::int64_t>(std::int64_t(current) + amount, INT32_MIN, INT32_MAX)));
 }
 
 void ProgressBar::PlaceBlock()

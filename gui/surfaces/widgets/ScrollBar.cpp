@@ -173,8 +173,7 @@ void ScrollBar::PlaceBlock()
     Drawing::Rect track = area->GetPlace();
     Pair length, offset;
     Axis(std::max(track.width, 0), minimum.x, maximum.x, cover.x, position.x, length.x, offset.x);
-    Axis(std::max(track.height, 0), minimum.y, maximum.y, cover.y, position.y, length.y,
-         offset.y);
+    Axis(std::max(track.height, 0), minimum.y, maximum.y, cover.y, position.y, length.y, offset.y);
     block->SetPixelPlace(offset.x, offset.y, length.x, length.y);
 }
 
@@ -255,10 +254,9 @@ void ScrollBar::OnGuiEvent(Surface* sender, std::u16string_view type,
                 return low;
             return std::int32_t(low + free * offset / room);
         };
-        SetPosition({toPosition(minimum.x, maximum.x, cover.x, track.width - place.width,
-                                dragOffset.x),
-                     toPosition(minimum.y, maximum.y, cover.y, track.height - place.height,
-                                dragOffset.y)});
+        SetPosition(
+            {toPosition(minimum.x, maximum.x, cover.x, track.width - place.width, dragOffset.x),
+             toPosition(minimum.y, maximum.y, cover.y, track.height - place.height, dragOffset.y)});
         return;
     }
     if (type == u"MouseDrag" || type == u"MouseEnter" || type == u"MouseLeave")

@@ -60,8 +60,7 @@ bool ScrollBox::SetProperty(std::u16string_view propertyName, std::u16string_vie
     if (propertyName == u"inner-margin")
         innerMargin = Drawing::ParseShorthand(value);
     else if (propertyName == u"scrollbar-width")
-        barWidth =
-            std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value)));
+        barWidth = std::int32_t(std::max<std::int64_t>(0, Korvane::Strings::ParseNumeral(value)));
     else
         return Surface::SetProperty(propertyName, value, transition);
     arrangedContent = {-1, -1, -1, -1};

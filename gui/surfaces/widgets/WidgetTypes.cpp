@@ -31,9 +31,8 @@ template <typename T> Layouts::LayoutLoader::Creator CreatorOf()
 
 } // namespace
 
-void ForEachWidgetType(
-    const std::function<void(std::u16string_view type, Layouts::LayoutLoader::Creator creator)>&
-        visit)
+void ForEachWidgetType(const std::function<void(std::u16string_view type,
+                                                Layouts::LayoutLoader::Creator creator)>& visit)
 {
     visit(u"Container", CreatorOf<Container>());
     visit(u"Label", CreatorOf<Label>());

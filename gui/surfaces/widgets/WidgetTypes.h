@@ -10,8 +10,7 @@
 namespace Skein::Surfaces
 {
 
-void ForEachWidgetType(
-    const std::function<void(std::u16string_view type, Layouts::LayoutLoader::Creator creator)>&
-        visit);
+void ForEachWidgetType(const std::function<void(std::u16string_view type,
+                                                Layouts::LayoutLoader::Creator creator)>& visit);
 
 } // namespace Skein::Surfaces

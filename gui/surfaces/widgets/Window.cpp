@@ -329,8 +329,7 @@ void Window::OnGuiEvent(Surface* sender, std::u16string_view type,
             AddAdjective(u"Dragged");
             Drawing::Rect place = GetPlace();
             SetPixelPlace(place.x + values->GetIntAt("Relative", 0, 0),
-                          place.y + values->GetIntAt("Relative", 1, 0), place.width,
-                          place.height);
+                          place.y + values->GetIntAt("Relative", 1, 0), place.width, place.height);
         }
         else
             RemoveAdjective(u"Dragged");
