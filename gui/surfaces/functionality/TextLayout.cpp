@@ -66,6 +66,7 @@ public:
                 maxLines = std::min(maxLines, input.lineLimit);
         }
         lines.emplace_back();
+        spaceWidth = Width(u" ");
     }
 
     float Width(std::u16string_view text) const { return input.measure(text); }
@@ -82,6 +83,7 @@ public:
             return false;
         lines.back().broken = broken;
         lines.emplace_back();
+        lineWidth = 0;
         return true;
     }
 
@@ -103,18 +105,22 @@ public:
         cut = true;
     }
 
-    // Places one word; false when the layout is full (the text was cut).
+    // Places one word; false when the layout is full (the text was cut). The line's width
+    // grows by a space and the word, so a line is not measured again for every word.
     bool Place(std::u16string word)
     {
         for (;;)
         {
-            std::u16string current = Joined(lines.back());
-            std::u16string with = current.empty() ? word : current + u' ' + word;
-            if (Fits(with))
+            bool empty = lines.back().words.empty();
+            float width = Width(word);
+            float with = empty ? width : lineWidth + spaceWidth + width;
+            if (input.width <= 0 || with <= float(input.width))
             {
                 lines.back().words.push_back(std::move(word));
+                lineWidth = with;
                 return true;
             }
+            std::u16string current = empty ? std::u16string() : Joined(lines.back());
             if (OnLastLine())
             {
                 // The characters that fit together with "..." stay.
@@ -131,7 +137,7 @@ public:
                 Cut(std::u16string_view(word).substr(0, count));
                 return false;
             }
-            if (!current.empty())
+            if (!empty)
             {
                 NewLine(false);
                 continue;
@@ -140,6 +146,7 @@ public:
             {
                 // One character that does not fit alone still takes its own line.
                 lines.back().words.push_back(std::move(word));
+                lineWidth = width;
                 return true;
             }
             std::size_t count = word.size() - 1;
@@ -250,6 +257,8 @@ private:
     const TextLayoutInput& input;
     std::vector<Line> lines;
     std::int32_t maxLines;
+    float lineWidth = 0;
+    float spaceWidth = 0;
     bool cut = false;
 };
 
