@@ -3,6 +3,7 @@
 #include "core/debug/Exception.h"
 #include "gui/surfaces/Active.h"
 #include "gui/surfaces/Surface.h"
+#include "gui/surfaces/widgets/WidgetTypes.h"
 #include "io/XmlNode.h"
 
 #include <map>
@@ -29,6 +30,8 @@ struct Registry
         creators[u"Active"] =
             [](Surfaces::Surface* parent, std::u16string_view name, std::u16string_view className)
         { return static_cast<Surfaces::Surface*>(new Surfaces::Active(parent, name, className)); };
+        Surfaces::ForEachWidgetType([this](std::u16string_view type, LayoutLoader::Creator creator)
+                                    { creators[std::u16string(type)] = std::move(creator); });
     }
 };
 
@@ -96,6 +99,8 @@ Surfaces::Surface* LayoutLoader::LoadAt(const Korvane::IO::XmlNode* element,
         throw new Exception(u"Invalid XML node.");
     if (depth >= MaxDepth)
         throw new Exception(u"Surfaces nested too deeply.");
+    if (parent)
+        parent = parent->GetChildHolder();
     const Korvane::IO::XmlString* typeAttribute = element->GetAttributeView(u"Type");
     std::u16string type = typeAttribute ? std::u16string(typeAttribute->View()) : std::u16string();
     Creator creator;

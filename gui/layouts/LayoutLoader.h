@@ -8,12 +8,15 @@
 //   </Surface>
 //
 // "Type" picks the class from the type registry: the base registers "Surface" and
-// "Active"; widget classes register their own types (RegisterType) before layouts
-// naming them are loaded. An unregistered or missing type raises "Surface type of '" +
+// "Active" and the widgets (widgets/WidgetTypes); other classes register their own types
+// (RegisterType) before layouts naming them are loaded. An unregistered or missing type raises "Surface type of '" +
 // type + "' is unknown."; a null element "Invalid XML node."; nesting deeper than the
 // XML reader allows (MaxDepth) "Surfaces nested too deeply.". Errors carry no file
 // position. A surface that fails, and everything built under it, is destroyed before
 // the error leaves the loader, so a failed load adds nothing to the tree.
+//
+// A surface is made inside its parent's child holder (Surface::GetChildHolder: a window's
+// or box's content part), so layouts nest children in widgets as in plain surfaces.
 //
 // Each new surface is styled (the desktop's style sheet) as it is made, so the layout's
 // own options override the style; its children are made after its options.

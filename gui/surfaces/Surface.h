@@ -10,6 +10,8 @@
 //   LoadOption           own layout option elements first, then Surface::LoadOption
 //   DrawContent          the surface's own content, between background and children
 //   GetInnerRect         where children are laid out (default: the whole surface)
+//   GetChildHolder       where the layout loader puts the surfaces a layout nests inside
+//                        this one (a window's, box's or scroll box's content part)
 //   Resized              after the size changed (children are already laid out)
 //   PassesRulesOn        true for parts whose style rules their children inherit
 //                        (a window's title bar, a box's header)
@@ -147,6 +149,8 @@ public:
     }
     // The surface's rectangle in desktop coordinates.
     Drawing::Rect GetDesktopRect() const;
+    // The surface that takes the children a layout nests in this one.
+    virtual Surface* GetChildHolder() { return this; }
     // Called after the size changed, once the children are laid out again.
     virtual void Resized() {}
     bool GetResizeHorizontal() const { return resizeHorizontal; }
