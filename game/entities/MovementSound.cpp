@@ -4,12 +4,13 @@
 #include "game/entities/EffectSupport.h"
 #include "io/XmlNode.h"
 #include "toolbox/entities/base/entity/EventTable.h"
-#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/EntityValues.h"
 #include "toolbox/entities/common/SoundEntity.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
+#include "toolbox/geometry/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,25 +29,6 @@ namespace
 {
 
 Toolbox::Entities::Base::Technical::EntityFactory<MovementSound> factory(u"MovementSound");
-
-float Determinant(const Matrix4& matrix)
-{
-    const auto& m = matrix.m;
-    float result = 0.0f;
-    for (int column = 0; column < 4; ++column)
-    {
-        float minor[3][3];
-        for (int row = 1; row < 4; ++row)
-            for (int inner = 0, at = 0; inner < 4; ++inner)
-                if (inner != column)
-                    minor[row - 1][at++] = m[row][inner];
-        float cofactor = minor[0][0] * (minor[1][1] * minor[2][2] - minor[1][2] * minor[2][1]) -
-                         minor[0][1] * (minor[1][0] * minor[2][2] - minor[1][2] * minor[2][0]) +
-                         minor[0][2] * (minor[1][0] * minor[2][1] - minor[1][1] * minor[2][0]);
-        result += (column % 2 == 0 ? 1.0f : -1.0f) * m[0][column] * cofactor;
-    }
-    return result;
-}
 
 // "name" or "name$helper"; a "$" at the start names no helper.
 struct EntityReference
@@ -170,7 +152,7 @@ void MovementSound::Follow(float seconds)
                 Matrix4 matrix = response.object->GetWorldMatrix();
                 if (response.helper)
                     matrix = response.object->GetHelperMatrix(*response.helper).Widened() * matrix;
-                if (std::isnan(Determinant(matrix)))
+                if (std::isnan(Toolbox::Entities::Base::Matrices::Determinant(matrix)))
                     continue;
                 Vector3 direction = Toolbox::Entities::Base::Matrices::TransformDirection(
                     {1.0f, 0.0f, 0.0f}, matrix);

@@ -74,6 +74,12 @@ std::int32_t ImageSlots::HeightOf(int slot) const
     return images[std::size_t(slot)] ? images[std::size_t(slot)]->Height() : 0;
 }
 
+ImageSlots::Corners ImageSlots::CornerSizes() const
+{
+    auto size = [this](int slot) { return Size{WidthOf(slot), HeightOf(slot)}; };
+    return {size(LeftTop), size(RightTop), size(LeftBottom), size(RightBottom)};
+}
+
 void ImageSlots::Draw(Drawing::DrawContext& context, std::int32_t width, std::int32_t height) const
 {
     if (const Drawing::Image* whole = images[Whole])

@@ -61,6 +61,17 @@ public:
     // Width and height of a slot's image (0 × 0 without one).
     std::int32_t WidthOf(int slot) const;
     std::int32_t HeightOf(int slot) const;
+    // The sizes of the four corner images, which both methods fill around.
+    struct Size
+    {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+    struct Corners
+    {
+        Size leftTop, rightTop, leftBottom, rightBottom;
+    };
+    Corners CornerSizes() const;
     void Draw(Drawing::DrawContext& context, std::int32_t width, std::int32_t height) const;
 
 private:

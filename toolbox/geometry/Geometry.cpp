@@ -150,6 +150,25 @@ Vector3 GetTranslation(const Matrix4& matrix)
     return {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]};
 }
 
+float Determinant(const Matrix4& matrix)
+{
+    const auto& m = matrix.m;
+    float result = 0.0f;
+    for (int column = 0; column < 4; ++column)
+    {
+        float minor[3][3];
+        for (int row = 1; row < 4; ++row)
+            for (int inner = 0, at = 0; inner < 4; ++inner)
+                if (inner != column)
+                    minor[row - 1][at++] = m[row][inner];
+        float cofactor = minor[0][0] * (minor[1][1] * minor[2][2] - minor[1][2] * minor[2][1]) -
+                         minor[0][1] * (minor[1][0] * minor[2][2] - minor[1][2] * minor[2][0]) +
+                         minor[0][2] * (minor[1][0] * minor[2][1] - minor[1][1] * minor[2][0]);
+        result += (column % 2 == 0 ? 1.0f : -1.0f) * m[0][column] * cofactor;
+    }
+    return result;
+}
+
 Matrix4 Inverse(const Matrix4& matrix)
 {
     // Cofactor expansion over 2×2 sub-determinants of the upper and lower row pairs.

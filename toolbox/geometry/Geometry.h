@@ -78,6 +78,8 @@ Vector3 TransformDirection(const Vector3& direction, const Matrix4& matrix);
 Vector3 GetTranslation(const Matrix4& matrix);
 // The general inverse; the identity for a singular matrix.
 Matrix4 Inverse(const Matrix4& matrix);
+// The determinant, by cofactor expansion along the first row (NaN when an element is).
+float Determinant(const Matrix4& matrix);
 // The rotation whose rows are the left-handed basis with z along `facing` and y near
 // `up`: local +Z maps to the facing direction. A zero facing direction counts as +X,
 // and an up vector parallel to the facing direction is replaced by another axis, so

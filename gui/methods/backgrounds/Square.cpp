@@ -31,28 +31,24 @@ void Square::Draw(Drawing::DrawContext& context)
     images.Draw(context, width, height);
     if (images.Get(ImageSlots::Whole))
         return;
-    using Slot = ImageSlots;
-    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop),
-                 leftTopH = images.HeightOf(Slot::LeftTop);
-    std::int32_t rightTopW = images.WidthOf(Slot::RightTop),
-                 rightTopH = images.HeightOf(Slot::RightTop);
-    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom),
-                 leftBottomH = images.HeightOf(Slot::LeftBottom);
-    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom),
-                 rightBottomH = images.HeightOf(Slot::RightBottom);
-    std::int32_t topBand = std::max(leftTopH, rightTopH);
-    std::int32_t bottomBand = std::max(leftBottomH, rightBottomH);
+    // The corner images' sizes (0 × 0 where a corner has none).
+    const auto [leftTop, rightTop, leftBottom, rightBottom] = images.CornerSizes();
+    std::int32_t topBand = std::max(leftTop.height, rightTop.height);
+    std::int32_t bottomBand = std::max(leftBottom.height, rightBottom.height);
     // The middle band, over the full width.
     context.Fill({0, topBand, width, height - topBand - bottomBand});
     // The top band: between the corners, then below the shorter corner.
-    context.Fill({leftTopW, 0, width - leftTopW - rightTopW, topBand});
-    context.Fill({0, leftTopH, leftTopW, topBand - leftTopH});
-    context.Fill({width - rightTopW, rightTopH, rightTopW, topBand - rightTopH});
+    context.Fill({leftTop.width, 0, width - leftTop.width - rightTop.width, topBand});
+    context.Fill({0, leftTop.height, leftTop.width, topBand - leftTop.height});
+    context.Fill(
+        {width - rightTop.width, rightTop.height, rightTop.width, topBand - rightTop.height});
     // The bottom band: between the corners, then above the shorter corner.
     std::int32_t bottomY = height - bottomBand;
-    context.Fill({leftBottomW, bottomY, width - leftBottomW - rightBottomW, bottomBand});
-    context.Fill({0, bottomY, leftBottomW, bottomBand - leftBottomH});
-    context.Fill({width - rightBottomW, bottomY, rightBottomW, bottomBand - rightBottomH});
+    context.Fill(
+        {leftBottom.width, bottomY, width - leftBottom.width - rightBottom.width, bottomBand});
+    context.Fill({0, bottomY, leftBottom.width, bottomBand - leftBottom.height});
+    context.Fill(
+        {width - rightBottom.width, bottomY, rightBottom.width, bottomBand - rightBottom.height});
 }
 
 } // namespace Skein::Methods::Backgrounds

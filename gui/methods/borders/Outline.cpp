@@ -34,25 +34,18 @@ void Outline::Draw(Drawing::DrawContext& context)
     std::int32_t width = place.width, height = place.height;
     context.SetColour(colour);
     images.Draw(context, width, height);
-    using Slot = ImageSlots;
     std::int32_t left = thickness.left, top = thickness.top, right = thickness.right,
                  bottom = thickness.bottom;
-    std::int32_t leftTopW = images.WidthOf(Slot::LeftTop),
-                 leftTopH = images.HeightOf(Slot::LeftTop);
-    std::int32_t rightTopW = images.WidthOf(Slot::RightTop),
-                 rightTopH = images.HeightOf(Slot::RightTop);
-    std::int32_t leftBottomW = images.WidthOf(Slot::LeftBottom),
-                 leftBottomH = images.HeightOf(Slot::LeftBottom);
-    std::int32_t rightBottomW = images.WidthOf(Slot::RightBottom),
-                 rightBottomH = images.HeightOf(Slot::RightBottom);
+    // The corner images' sizes (0 × 0 where a corner has none).
+    const auto [leftTop, rightTop, leftBottom, rightBottom] = images.CornerSizes();
 
-    context.Fill({leftTopW, 0, width - leftTopW - rightTopW, top});
-    std::int32_t leftStart = leftTopH > 0 ? leftTopH : top;
-    context.Fill({0, leftStart, left, height - leftStart - leftBottomH});
-    std::int32_t rightStart = rightTopH > 0 ? rightTopH : top;
-    context.Fill({width - right, rightStart, right, height - rightStart - rightBottomH});
-    std::int32_t bottomStart = leftBottomW > 0 ? leftBottomW : left;
-    std::int32_t bottomEnd = rightBottomW > 0 ? rightBottomW : right;
+    context.Fill({leftTop.width, 0, width - leftTop.width - rightTop.width, top});
+    std::int32_t leftStart = leftTop.height > 0 ? leftTop.height : top;
+    context.Fill({0, leftStart, left, height - leftStart - leftBottom.height});
+    std::int32_t rightStart = rightTop.height > 0 ? rightTop.height : top;
+    context.Fill({width - right, rightStart, right, height - rightStart - rightBottom.height});
+    std::int32_t bottomStart = leftBottom.width > 0 ? leftBottom.width : left;
+    std::int32_t bottomEnd = rightBottom.width > 0 ? rightBottom.width : right;
     context.Fill({bottomStart, height - bottom, width - bottomStart - bottomEnd, bottom});
 }
 

@@ -7,6 +7,7 @@
 #include "io/XmlNode.h"
 #include "toolbox/entities/base/entity/EventTable.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/geometry/Geometry.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
 #include "toolbox/entities/base/sound/SoundBuffer.h"
 #include "toolbox/entities/base/sound/SoundPlayer.h"
@@ -34,25 +35,6 @@ float FloatAttribute(Base::IEntity::XmlNode* element, std::u16string_view name, 
 {
     const std::u16string* text = element->GetAttribute(name);
     return text ? Korvane::Strings::ParseFloat(*text) : absent;
-}
-
-float Determinant(const Base::Matrix4& matrix)
-{
-    const auto& m = matrix.m;
-    float result = 0.0f;
-    for (int column = 0; column < 4; ++column)
-    {
-        float minor[3][3];
-        for (int row = 1; row < 4; ++row)
-            for (int inner = 0, at = 0; inner < 4; ++inner)
-                if (inner != column)
-                    minor[row - 1][at++] = m[row][inner];
-        float cofactor = minor[0][0] * (minor[1][1] * minor[2][2] - minor[1][2] * minor[2][1]) -
-                         minor[0][1] * (minor[1][0] * minor[2][2] - minor[1][2] * minor[2][0]) +
-                         minor[0][2] * (minor[1][0] * minor[2][1] - minor[1][1] * minor[2][0]);
-        result += (column % 2 == 0 ? 1.0f : -1.0f) * m[0][column] * cofactor;
-    }
-    return result;
 }
 
 // A present value of the event ("Fade" of −1 counts as absent).
@@ -255,7 +237,8 @@ void SoundEntity::UpdateLocation(FrameInfo* frameInfo)
         return;
     Base::Matrix4 camera = viewpoint->GetCameraMatrix();
     Base::Matrix4 world = GetWorldMatrix();
-    if (std::isnan(Determinant(camera)) || std::isnan(Determinant(world)))
+    if (std::isnan(Base::Matrices::Determinant(camera)) ||
+        std::isnan(Base::Matrices::Determinant(world)))
         return;
     // Listener space: the listener stays at the origin with OpenAL's default orientation.
     Base::Vector3 position = Base::Matrices::TransformPoint(Base::Matrices::GetTranslation(world),
