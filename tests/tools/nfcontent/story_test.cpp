@@ -54,6 +54,9 @@ struct Gesture
     std::vector<std::string> links, copies;
     std::vector<Rule> rules;
     std::vector<std::array<int, 2>> cells;
+    // The props it moves: entity, animation, and the one it settles into afterwards.
+    std::vector<std::array<std::string, 3>> extras;
+    std::vector<std::string> triggerEntities;
 };
 
 struct Trigger
@@ -147,7 +150,17 @@ protected:
             for (const XmlNode* child = node->GetFirstChild(); child; child = child->GetNext())
             {
                 if (Is(*child, u"animation"))
+                {
                     gesture.animation = Attribute(*child, u"file");
+                    for (const XmlNode* extra = child->GetFirstChild(); extra;
+                         extra = extra->GetNext())
+                        if (Is(*extra, u"extra"))
+                            gesture.extras.push_back({Attribute(*extra, u"entity"),
+                                                      Attribute(*extra, u"animation"),
+                                                      Attribute(*extra, u"after")});
+                }
+                else if (Is(*child, u"trigger"))
+                    gesture.triggerEntities.push_back(Attribute(*child, u"entity"));
                 else if (Is(*child, u"link") && child->GetAttribute(u"copy"))
                     gesture.copies.push_back(Attribute(*child, u"copy"));
                 else if (Is(*child, u"link"))
@@ -161,10 +174,9 @@ protected:
                 {
                     std::string cell = Attribute(*child, u"texture");
                     std::size_t comma = cell.find(',');
-                    gesture.cells.push_back({std::atoi(cell.c_str()),
-                                             comma == std::string::npos
-                                                 ? -1
-                                                 : std::atoi(cell.c_str() + comma + 1)});
+                    gesture.cells.push_back(
+                        {std::atoi(cell.c_str()),
+                         comma == std::string::npos ? -1 : std::atoi(cell.c_str() + comma + 1)});
                 }
                 else if (Is(*child, u"variable"))
                 {
@@ -301,7 +313,8 @@ protected:
                 continue;
             std::set<std::string> next;
             for (const std::string& target : Targets(*current))
-                if (const Gesture* gesture = Find(target); gesture && Available(*gesture, state.second))
+                if (const Gesture* gesture = Find(target);
+                    gesture && Available(*gesture, state.second))
                     next.insert(target);
             if (current->timer > 0)
                 next.insert(current->timerDefault);
@@ -399,8 +412,8 @@ TEST_F(AurelStory, EveryLineHasItsCurrentVoiceAndSubtitlesInEnglishAndGerman)
 
     // Each voice file decodes, lasts as long as a spoken line does, and was spoken from
     // the line's present text.
-    Recipe voices = Recipe::Read(std::string(CORVELLE_SOURCE_DIR) +
-                                 "/content/data/kitchen/aurel/Aurel.voices");
+    Recipe voices =
+        Recipe::Read(std::string(CORVELLE_SOURCE_DIR) + "/content/data/kitchen/aurel/Aurel.voices");
     std::map<std::string, std::string> spoken;
     for (const VoiceRecipe::Line& line : VoiceRecipe::Lines(voices))
         spoken["./" + line.file] = line.text;
@@ -468,6 +481,67 @@ TEST_F(AurelStory, GesturesHaveTheirOwnKeysIconsAndWholeSkeletonAnimations)
         EXPECT_TRUE(files->Exists(FromUtf8(material + ".nfmat"))) << material;
 }
 
+// The props Aurel's gestures move are animated entities of the kitchen on rigs of their
+// own: every animation a gesture plays on one, the one it settles into afterwards and
+// the pose it rests in at the start move that rig's whole skeleton. The entities the
+// gestures trigger are in the kitchen too.
+TEST_F(AurelStory, GesturesMoveAnimatedPropsOfTheKitchenOnTheirOwnRigs)
+{
+    struct Entity
+    {
+        std::string type, model, rest;
+    };
+    std::map<std::string, Entity> entities;
+    auto scene = Read(u"./data/kitchen/Kitchen.xml");
+    const XmlNode* list = scene->GetRootElement()->Find(u"Entities");
+    ASSERT_NE(list, nullptr);
+    for (const XmlNode* node = list->GetFirstChild(); node; node = node->GetNext())
+    {
+        if (!Is(*node, u"Entity"))
+            continue;
+        Entity entity{Attribute(*node, u"type"), "", ""};
+        if (const XmlNode* animated = node->Find(u"AnimatedEntity"))
+        {
+            entity.model = Attribute(*animated, u"model");
+            if (const XmlNode* animation = animated->Find(u"Animation"))
+                entity.rest = Attribute(*animation, u"default");
+        }
+        entities[Attribute(*node, u"id")] = entity;
+    }
+    auto bonesOf = [](const std::string& path)
+    {
+        std::set<std::string> bones;
+        auto object = Toolbox::Models::LoadObject(*files, FromUtf8(path));
+        if (auto* rig = dynamic_cast<Toolbox::Models::RiggedModel*>(object.get()))
+            for (const auto& bone : rig->GetBones())
+                bones.insert(bone.name);
+        else if (auto* animation = dynamic_cast<Toolbox::Models::Animation*>(object.get()))
+            for (const auto& bone : animation->GetBones())
+                bones.insert(bone.name);
+        return bones;
+    };
+
+    std::set<std::string> moved;
+    for (const Gesture& gesture : gestures)
+    {
+        SCOPED_TRACE(gesture.name);
+        for (const std::string& name : gesture.triggerEntities)
+            EXPECT_TRUE(entities.count(name)) << "triggers " << name;
+        for (const auto& [name, animation, after] : gesture.extras)
+        {
+            auto found = entities.find(name);
+            ASSERT_NE(found, entities.end()) << "moves " << name;
+            EXPECT_EQ(found->second.type, "AnimatedEntityCV") << name;
+            std::set<std::string> skeleton = bonesOf(found->second.model);
+            ASSERT_FALSE(skeleton.empty()) << name << " has no rig";
+            for (const std::string& path : {animation, after, found->second.rest})
+                EXPECT_EQ(bonesOf(path), skeleton) << path;
+            moved.insert(name);
+        }
+    }
+    EXPECT_EQ(moved, (std::set<std::string>{"breadBoard", "cigarette", "spoon", "windowGlass"}));
+}
+
 TEST_F(AurelStory, EveryGestureNamedByLinksTimersAndThoughtsExists)
 {
     auto exists = [](const std::string& name) { return Find(name) != nullptr; };
@@ -480,8 +554,8 @@ TEST_F(AurelStory, EveryGestureNamedByLinksTimersAndThoughtsExists)
             EXPECT_TRUE(exists(name)) << gesture.name << " copies " << name;
         if (gesture.timer > 0)
         {
-            EXPECT_TRUE(exists(gesture.timerDefault)) << gesture.name << " times out to "
-                                                     << gesture.timerDefault;
+            EXPECT_TRUE(exists(gesture.timerDefault))
+                << gesture.name << " times out to " << gesture.timerDefault;
         }
     }
     std::set<std::string> setByStory;
@@ -506,8 +580,8 @@ TEST_F(AurelStory, EveryGestureNamedByLinksTimersAndThoughtsExists)
     // close the gesture for ever).
     for (const Gesture& gesture : gestures)
         for (const Rule& rule : gesture.rules)
-            EXPECT_TRUE(setByStory.count(rule.variable)) << gesture.name << " tests "
-                                                         << rule.variable;
+            EXPECT_TRUE(setByStory.count(rule.variable))
+                << gesture.name << " tests " << rule.variable;
 }
 
 // Starting at each chapter as the main menu does (the start gesture, no variables set),
