@@ -43,7 +43,10 @@ void ViewerWorld::UpdateScene(FrameInfo* frameInfo)
 void ViewerWorld::ComputeFrameTime(FrameInfo* frameInfo)
 {
     World::ComputeFrameTime(frameInfo);
-    if (options.step)
+    // The fixed step times the scene, not the way out: the world's fade to black before
+    // it ends runs on the frame time too, so a step of 0 (or a tiny one) would keep the
+    // viewer open for ever after its picture. Once exiting, frames take their real time.
+    if (options.step && !IsExiting())
         frameInfo->frameTime = *options.step;
 }
 

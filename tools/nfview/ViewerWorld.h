@@ -25,7 +25,7 @@ public:
 protected:
     void UpdateScene(FrameInfo* frameInfo) override;
     void AfterRenderScene(FrameInfo* frameInfo) override;
-    // With --step, a fixed frame time.
+    // With --step, a fixed frame time until the world exits.
     void ComputeFrameTime(FrameInfo* frameInfo) override;
     // Lets go of the animations still loading before the world waits for its resources.
     void UpdateExit(FrameInfo* frameInfo) override;

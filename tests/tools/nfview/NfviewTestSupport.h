@@ -135,12 +135,15 @@ protected:
     }
 
     // Runs nfview on "data/scene.xml" for `frames` frames with the extra `arguments` and
-    // reads its picture; a failed run leaves the picture empty.
-    static Picture ShootScene(const std::string& arguments, int frames)
+    // reads its picture; a failed run leaves the picture empty. With `limitSeconds`, a run
+    // still going after that long is killed (status 137).
+    static Picture ShootScene(const std::string& arguments, int frames, int limitSeconds = 0)
     {
         Picture picture;
-        std::string command = std::string("SDL_VIDEODRIVER=offscreen \"") + NFVIEW_PROGRAM +
-                              "\" data/scene.xml --shot shot.png --frames " +
+        std::string limit =
+            limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
+        std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + limit + "\"" +
+                              NFVIEW_PROGRAM + "\" data/scene.xml --shot shot.png --frames " +
                               std::to_string(frames) + (arguments.empty() ? "" : " " + arguments) +
                               " 2>errors.txt >/dev/null";
         int result = std::system(command.c_str());

@@ -270,6 +270,27 @@ TEST_F(NfviewAnimationPictures, TheArmRestsInItsBindPoseWithoutAnAnimationAndThe
     EXPECT_NEAR(prop->y, OnScreen({0, 3.5}).y, 1.0);
 }
 
+// A fixed step of no time (the animation's first pose, held) or of very little: the
+// picture is taken and the viewer ends. The world's fade to black before it ends used to
+// run on the fixed step, so it never finished and the viewer stayed open for ever.
+TEST_F(NfviewAnimationPictures, AStepOfNoTimeShowsTheFirstPoseAndEnds)
+{
+    for (const char* step : {"0", "0.0001"})
+    {
+        SCOPED_TRACE(step);
+        std::filesystem::remove("shot.png");
+        Picture picture =
+            ShootScene(std::string("--animation arm=data/bend.nfobj --step ") + step, 3, 60);
+        ASSERT_EQ(picture.status, 0) << "the viewer did not end: " << picture.errors;
+        std::size_t count = 0;
+        std::optional<Point> hand = Centre(picture, BoneColours[2], count);
+        ASSERT_TRUE(hand.has_value());
+        Point place = OnScreen(StripCentres({0, 90, 0})[2]);
+        EXPECT_NEAR(hand->x, place.x, 1.0);
+        EXPECT_NEAR(hand->y, place.y, 1.0);
+    }
+}
+
 TEST_F(NfviewAnimationPictures, WrongNamesAndValuesEndWithAMessage)
 {
     struct Case
