@@ -484,7 +484,8 @@ TEST_F(AurelStory, GesturesHaveTheirOwnKeysIconsAndWholeSkeletonAnimations)
 // The props Aurel's gestures move are animated entities of the kitchen on rigs of their
 // own: every animation a gesture plays on one, the one it settles into afterwards and
 // the pose it rests in at the start move that rig's whole skeleton. The entities the
-// gestures trigger are in the kitchen too.
+// gestures trigger are in the kitchen too, and its movement sounds follow bones of the
+// props' rigs.
 TEST_F(AurelStory, GesturesMoveAnimatedPropsOfTheKitchenOnTheirOwnRigs)
 {
     struct Entity
@@ -540,6 +541,34 @@ TEST_F(AurelStory, GesturesMoveAnimatedPropsOfTheKitchenOnTheirOwnRigs)
         }
     }
     EXPECT_EQ(moved, (std::set<std::string>{"breadBoard", "cigarette", "spoon", "windowGlass"}));
+
+    // The kitchen's movement sounds follow bones of those rigs ("entity$bone").
+    int followed = 0;
+    for (const XmlNode* node = list->GetFirstChild(); node; node = node->GetNext())
+    {
+        const XmlNode* movement = Is(*node, u"Entity") ? node->Find(u"MovementSound") : nullptr;
+        for (const XmlNode* sound = movement ? movement->GetFirstChild() : nullptr; sound;
+             sound = sound->GetNext())
+        {
+            if (!Is(*sound, u"Sound"))
+                continue;
+            std::vector<std::string> anchors{Attribute(*sound, u"parent")};
+            for (const XmlNode* response = sound->GetFirstChild(); response;
+                 response = response->GetNext())
+                if (Is(*response, u"Response"))
+                    anchors.push_back(Attribute(*response, u"object"));
+            for (const std::string& anchor : anchors)
+            {
+                std::size_t dollar = anchor.find('$');
+                ASSERT_NE(dollar, std::string::npos) << anchor;
+                auto found = entities.find(anchor.substr(0, dollar));
+                ASSERT_NE(found, entities.end()) << anchor;
+                EXPECT_TRUE(bonesOf(found->second.model).count(anchor.substr(dollar + 1))) << anchor;
+                ++followed;
+            }
+        }
+    }
+    EXPECT_GT(followed, 0) << "no movement sound in the kitchen";
 }
 
 TEST_F(AurelStory, EveryGestureNamedByLinksTimersAndThoughtsExists)
