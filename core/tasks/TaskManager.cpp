@@ -409,7 +409,9 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 
 void TaskManager::RunOne()
 {
-    RefreshClock();
+    // No clock reading here: every stamp was taken from the clock, which never goes
+    // back, so no queued entry is stamped later than the clock, and a step has no use
+    // for the time (reading it costs more than the rest of a short step).
     std::unique_lock<std::mutex> guard(queueLock);
     if (finished.load(std::memory_order_relaxed))
     {
@@ -588,14 +590,22 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
 
 void TaskManager::Finish(Tasks::Task* task)
 {
+    // Most tasks attach nothing: they cost neither a clock reading nor a visit of the lock.
+    if (task->children.empty() && task->followers.empty())
+        return;
     std::vector<Tasks::TaskLink> children = std::move(task->children);
     std::vector<Tasks::TaskLink> followers = std::move(task->followers);
     task->children.clear();
     task->followers.clear();
     for (Tasks::TaskLink& follower : followers)
+    {
+        if (!follower.task)
+            continue;
+        follower.task->waitList.reserve(follower.task->waitList.size() + children.size());
         for (Tasks::TaskLink& child : children)
-            if (follower.task && child.task)
+            if (child.task)
                 follower.task->AddWaitFor(child.task->Id());
+    }
     // Children, then followers, in the order they were attached: each is prepared (a
     // cancelled one deleted), then all are queued in one visit of the queue lock, as
     // immediate entries of one stamp.
@@ -630,6 +640,8 @@ void TaskManager::Finish(Tasks::Task* task)
 
 void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
 {
+    if (std::none_of(links.begin(), links.end(), [](const Tasks::TaskLink& link) { return link.task; }))
+        return;
     RefreshClock();
     int wakes = 0;
     {
