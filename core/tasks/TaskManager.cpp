@@ -364,18 +364,21 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 {
     Tasks::Task* task = entry->task;
     std::vector<std::uint32_t>& waitList = task->waitList;
-    if (waitList.empty())
+    if (waitList.size() == task->waitListStart)
         return entry;
     // Tasks that wait for each other in a circle can never run; the walk stops at a task
     // already on the path instead of recursing without end.
     if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
         return nullptr;
     visiting.push_back(task->Id());
-    // Finished ids are dropped by compacting the list in place; the ids after an early
-    // return are kept as they are.
-    std::size_t kept = 0;
+    // Finished ids are dropped by compacting the walked part of the list in place; the
+    // ids after an early return are kept as they are. The ids still named before the
+    // dropped ones move up to close the gap (they are few: tasks still running), and the
+    // list's live part then starts later, so a long list is not moved on every step.
+    std::size_t begin = task->waitListStart;
+    std::size_t kept = begin;
     Entry* resolved = nullptr;
-    std::size_t position = 0;
+    std::size_t position = begin;
     for (; position < waitList.size(); ++position)
     {
         std::uint32_t waitedFor = waitList[position];
@@ -398,10 +401,25 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
             break;
         }
     }
-    if (kept != position)
+    if (position == waitList.size())
+        waitList.resize(kept);
+    else if (kept != position)
     {
-        std::move(waitList.begin() + std::ptrdiff_t(position), waitList.end(), waitList.begin() + std::ptrdiff_t(kept));
-        waitList.resize(waitList.size() - (position - kept));
+        std::move_backward(waitList.begin() + std::ptrdiff_t(begin), waitList.begin() + std::ptrdiff_t(kept),
+                           waitList.begin() + std::ptrdiff_t(position));
+        task->waitListStart = begin + (position - kept);
+    }
+    if (task->waitListStart == waitList.size())
+    {
+        waitList.clear();
+        task->waitListStart = 0;
+    }
+    else if (task->waitListStart > waitList.size() / 2)
+    {
+        // The dead front is given back once it is the larger part, so each id is moved
+        // a bounded number of times.
+        waitList.erase(waitList.begin(), waitList.begin() + std::ptrdiff_t(task->waitListStart));
+        task->waitListStart = 0;
     }
     visiting.pop_back();
     return resolved;
