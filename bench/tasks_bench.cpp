@@ -2,7 +2,10 @@
 //  - throughput of empty tasks (tasks per second);
 //  - fork-join: a task attaches 1,000 children and a follower; the time from adding
 //    the task to the start of the follower.
-// After the runs a table gives each manager figure as a ratio of oneTBB's.
+// The four run in rounds (TASKS_BENCH_ROUNDS, default 5), so that the manager and
+// oneTBB take turns while the machine's load drifts; after the rounds a table gives each
+// manager figure as a ratio of oneTBB's in the same round, as the median of the rounds
+// with the lowest and highest beside it.
 
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
@@ -12,12 +15,15 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -156,7 +162,8 @@ BENCHMARK(TbbEmptyTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ManagerForkJoin)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(TbbForkJoin)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps the real time per iteration of every run for the ratio table.
+// Keeps the real time per iteration of every run of the current round, and each round's
+// ratios, for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -168,7 +175,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatios() const
+    // Ends a round: its ratios join the table's.
+    void EndRound()
     {
         auto figure = [this](const char* name) {
             auto found = seconds.find(name);
@@ -176,17 +184,47 @@ public:
         };
         double managerEmpty = figure("ManagerEmptyTasks"), tbbEmpty = figure("TbbEmptyTasks");
         double managerFork = figure("ManagerForkJoin"), tbbFork = figure("TbbForkJoin");
-        std::printf("\n%-44s %14s %14s %10s\n", "figure (6 workers)", "task manager", "oneTBB", "ratio");
         if (managerEmpty > 0 && tbbEmpty > 0)
-            std::printf("%-44s %14.0f %14.0f %9.3fx\n", "empty tasks per second", EmptyTasksPerBatch / managerEmpty,
-                        EmptyTasksPerBatch / tbbEmpty, tbbEmpty / managerEmpty);
+        {
+            emptyRatios.push_back(tbbEmpty / managerEmpty);
+            managerRates.push_back(EmptyTasksPerBatch / managerEmpty);
+            tbbRates.push_back(EmptyTasksPerBatch / tbbEmpty);
+        }
         if (managerFork > 0 && tbbFork > 0)
-            std::printf("%-44s %14.1f %14.1f %9.3fx\n", "fork-join of 1,000: microseconds to follower",
-                        managerFork * 1e6, tbbFork * 1e6, managerFork / tbbFork);
-        std::printf("(throughput ratio: manager / oneTBB; time ratio: manager / oneTBB)\n");
+        {
+            forkRatios.push_back(managerFork / tbbFork);
+            managerForks.push_back(managerFork * 1e6);
+            tbbForks.push_back(tbbFork * 1e6);
+        }
+        seconds.clear();
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\n%-44s %12s %12s %9s %9s %9s  (%zu rounds)\n", "figure (6 workers), medians",
+                    "task manager", "oneTBB", "ratio", "lowest", "highest", emptyRatios.size());
+        if (!emptyRatios.empty())
+            std::printf("%-44s %12.0f %12.0f %8.3fx %8.3fx %8.3fx\n", "empty tasks per second",
+                        Median(managerRates), Median(tbbRates), Median(emptyRatios), Lowest(emptyRatios),
+                        Highest(emptyRatios));
+        if (!forkRatios.empty())
+            std::printf("%-44s %12.1f %12.1f %8.3fx %8.3fx %8.3fx\n",
+                        "fork-join of 1,000: microseconds to follower", Median(managerForks),
+                        Median(tbbForks), Median(forkRatios), Lowest(forkRatios), Highest(forkRatios));
+        std::printf("(throughput ratio: manager / oneTBB, goal >= 0.5; time ratio: manager / oneTBB, goal "
+                    "<= 3; each ratio taken within one round)\n");
+        std::fflush(stdout);
     }
 
 private:
+    static double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    }
+    static double Lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+    static double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
     static double multiplier(benchmark::TimeUnit unit)
     {
         switch (unit)
@@ -198,6 +236,8 @@ private:
         }
     }
     std::map<std::string, double> seconds;
+    std::vector<double> emptyRatios, managerRates, tbbRates;
+    std::vector<double> forkRatios, managerForks, tbbForks;
 };
 
 } // namespace
@@ -210,8 +250,15 @@ int main(int argc, char** argv)
     // oneTBB limits itself to the machine's cores unless told otherwise; the manager runs
     // six workers whatever the machine, so oneTBB gets six too.
     oneapi::tbb::global_control parallelism(oneapi::tbb::global_control::max_allowed_parallelism, Workers);
+    int rounds = 5;
+    if (const char* text = std::getenv("TASKS_BENCH_ROUNDS"))
+        rounds = std::max(1, std::atoi(text));
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int round = 0; round < rounds; ++round)
+    {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.EndRound();
+    }
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;

@@ -12,7 +12,9 @@
 // from then on and deletes it after it has run (or at once, when Prepare cancels it).
 // A task object may be added only once.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Korvane::Core
@@ -64,7 +66,11 @@ public:
     // This task is not run before the task with `taskId` has finished.
     void AddWaitFor(std::uint32_t taskId);
 
-    const std::vector<std::uint32_t>& WaitList() const { return waitList; }
+    // The ids this task still waits for (finished ones drop out when the manager looks).
+    std::span<const std::uint32_t> WaitList() const
+    {
+        return std::span<const std::uint32_t>(waitList).subspan(waitListStart);
+    }
     const std::vector<TaskLink>& Children() const { return children; }
     const std::vector<TaskLink>& Followers() const { return followers; }
 
@@ -72,6 +78,7 @@ private:
     friend class Core::TaskManager; // sets the group, resolves the wait list, takes the links
 
     std::vector<std::uint32_t> waitList;
+    std::size_t waitListStart = 0; // ids before it have dropped out
     std::vector<TaskLink> children;
     std::vector<TaskLink> followers;
     std::uint32_t id;

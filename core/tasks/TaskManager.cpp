@@ -364,18 +364,21 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 {
     Tasks::Task* task = entry->task;
     std::vector<std::uint32_t>& waitList = task->waitList;
-    if (waitList.empty())
+    if (waitList.size() == task->waitListStart)
         return entry;
     // Tasks that wait for each other in a circle can never run; the walk stops at a task
     // already on the path instead of recursing without end.
     if (std::find(visiting.begin(), visiting.end(), task->Id()) != visiting.end())
         return nullptr;
     visiting.push_back(task->Id());
-    // Finished ids are dropped by compacting the list in place; the ids after an early
-    // return are kept as they are.
-    std::size_t kept = 0;
+    // Finished ids are dropped by compacting the walked part of the list in place; the
+    // ids after an early return are kept as they are. The ids still named before the
+    // dropped ones move up to close the gap (they are few: tasks still running), and the
+    // list's live part then starts later, so a long list is not moved on every step.
+    std::size_t begin = task->waitListStart;
+    std::size_t kept = begin;
     Entry* resolved = nullptr;
-    std::size_t position = 0;
+    std::size_t position = begin;
     for (; position < waitList.size(); ++position)
     {
         std::uint32_t waitedFor = waitList[position];
@@ -398,10 +401,25 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
             break;
         }
     }
-    if (kept != position)
+    if (position == waitList.size())
+        waitList.resize(kept);
+    else if (kept != position)
     {
-        std::move(waitList.begin() + std::ptrdiff_t(position), waitList.end(), waitList.begin() + std::ptrdiff_t(kept));
-        waitList.resize(waitList.size() - (position - kept));
+        std::move_backward(waitList.begin() + std::ptrdiff_t(begin), waitList.begin() + std::ptrdiff_t(kept),
+                           waitList.begin() + std::ptrdiff_t(position));
+        task->waitListStart = begin + (position - kept);
+    }
+    if (task->waitListStart == waitList.size())
+    {
+        waitList.clear();
+        task->waitListStart = 0;
+    }
+    else if (task->waitListStart > waitList.size() / 2)
+    {
+        // The dead front is given back once it is the larger part, so each id is moved
+        // a bounded number of times.
+        waitList.erase(waitList.begin(), waitList.begin() + std::ptrdiff_t(task->waitListStart));
+        task->waitListStart = 0;
     }
     visiting.pop_back();
     return resolved;
@@ -409,7 +427,9 @@ TaskManager::Entry* TaskManager::Resolve(Entry* entry)
 
 void TaskManager::RunOne()
 {
-    RefreshClock();
+    // No clock reading here: every stamp was taken from the clock, which never goes
+    // back, so no queued entry is stamped later than the clock, and a step has no use
+    // for the time (reading it costs more than the rest of a short step).
     std::unique_lock<std::mutex> guard(queueLock);
     if (finished.load(std::memory_order_relaxed))
     {
@@ -588,14 +608,22 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
 
 void TaskManager::Finish(Tasks::Task* task)
 {
+    // Most tasks attach nothing: they cost neither a clock reading nor a visit of the lock.
+    if (task->children.empty() && task->followers.empty())
+        return;
     std::vector<Tasks::TaskLink> children = std::move(task->children);
     std::vector<Tasks::TaskLink> followers = std::move(task->followers);
     task->children.clear();
     task->followers.clear();
     for (Tasks::TaskLink& follower : followers)
+    {
+        if (!follower.task)
+            continue;
+        follower.task->waitList.reserve(follower.task->waitList.size() + children.size());
         for (Tasks::TaskLink& child : children)
-            if (follower.task && child.task)
+            if (child.task)
                 follower.task->AddWaitFor(child.task->Id());
+    }
     // Children, then followers, in the order they were attached: each is prepared (a
     // cancelled one deleted), then all are queued in one visit of the queue lock, as
     // immediate entries of one stamp.
@@ -630,6 +658,8 @@ void TaskManager::Finish(Tasks::Task* task)
 
 void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
 {
+    if (std::none_of(links.begin(), links.end(), [](const Tasks::TaskLink& link) { return link.task; }))
+        return;
     RefreshClock();
     int wakes = 0;
     {

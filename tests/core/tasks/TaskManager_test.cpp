@@ -108,12 +108,12 @@ public:
         std::unique_lock<std::mutex> guard(lock);
         opened.wait(guard, [this] { return open; });
     }
+    // Notifies under the lock: a waiter that sees the gate open may return and destroy
+    // the gate at once, so nothing may touch it after the lock is released.
     void Open()
     {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            open = true;
-        }
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
         opened.notify_all();
     }
 

@@ -335,5 +335,57 @@ TEST_F(SceneTest, RenderListsByPassPriorityAndDistance)
     EXPECT_EQ(context.GetEntityDepth(), 1u) << "every BeginRender popped by its EndRender";
 }
 
+// An opaque probe that knows the box it draws in: a cube of half size `half` around its
+// position.
+class Boxed : public Drawn
+{
+public:
+    explicit Boxed(float half) : half(half) {}
+    bool GetOpaqueDrawBox(Base::Vector3& minimum, Base::Vector3& maximum) override
+    {
+        minimum = {-half, -half, -half};
+        maximum = {half, half, half};
+        return true;
+    }
+
+private:
+    float half;
+};
+
+TEST_F(SceneTest, OpaqueModelsGoNearToFarWithinTheirRuns)
+{
+    Scene scene(u"./scenes/none.xml", world.get());
+    auto add = [&](IEntity* entity, const char16_t* name, float x)
+    {
+        entity->SetName(name);
+        entity->SetPosition({x, 0, 0});
+        scene.AddEntity(entity);
+    };
+    // A room around the camera is farther than what stands in it (its farthest corner
+    // counts); entities without a box keep their places and split the runs; equal
+    // distances keep the scene order.
+    add(new Boxed(5), u"room", 0);
+    add(new Boxed(0.5f), u"cup", 2);
+    add(new Drawn(), u"plain", 1);
+    add(new Boxed(0.5f), u"far", 20);
+    add(new Boxed(0.5f), u"chair", 6);
+    add(new Boxed(0.5f), u"twin", -6);
+    add(new Drawn(), u"glare", 1);
+    add(new Boxed(1), u"last", 3);
+
+    Camera camera;
+    Interfaces::FrameInfo frame = Frame(world.get(), 0.016f);
+    frame.viewpoint = &camera;
+    scene.BuildRenderLists(&frame);
+    EXPECT_EQ(Names(scene.GetOpaqueList()),
+              (std::vector<std::string>{"cup", "room", "plain", "chair", "twin", "far", "glare", "last"}));
+
+    // The order follows the camera.
+    camera.SetPosition({21, 0, 0});
+    scene.BuildRenderLists(&frame);
+    EXPECT_EQ(Names(scene.GetOpaqueList()),
+              (std::vector<std::string>{"cup", "room", "plain", "far", "chair", "twin", "glare", "last"}));
+}
+
 } // namespace
 } // namespace Toolbox::Entities::Tests

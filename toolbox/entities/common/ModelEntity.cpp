@@ -143,6 +143,16 @@ bool ModelEntity::IsType(std::u16string_view typeName) const
     return typeName == u"StaticModel" || IEntity::IsType(typeName);
 }
 
+bool ModelEntity::GetOpaqueDrawBox(Base::Vector3& minimum, Base::Vector3& maximum)
+{
+    if (!extents)
+        return false;
+    const std::array<float, 6>& box = *extents;
+    minimum = Base::Vector3{box[0], box[1], box[2]};
+    maximum = Base::Vector3{box[3], box[4], box[5]};
+    return true;
+}
+
 const float* ModelEntity::GetExtentsMin()
 {
     return extents ? extents->data() : nullptr;

@@ -44,6 +44,8 @@ public:
 
     // The bounding-box corners of the model (three floats each); null without a model
     // or when its file could not be read.
+    // The model's bounding box, once the scene has read it.
+    bool GetOpaqueDrawBox(Base::Vector3& minimum, Base::Vector3& maximum) override;
     virtual const float* GetExtentsMin();
     virtual const float* GetExtentsMax();
     // The model's load error, or null.

@@ -255,6 +255,11 @@ IEntity::IRenderSettings* IEntity::GetRenderSettings()
     return renderSettings;
 }
 
+bool IEntity::GetOpaqueDrawBox(Vector3&, Vector3&)
+{
+    return false;
+}
+
 void IEntity::SetName(const OptionalWString& value)
 {
     name = value;

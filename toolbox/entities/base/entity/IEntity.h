@@ -177,6 +177,10 @@ public:
     // Pops the entity stack.
     virtual void EndRender(RenderContext* context);
     virtual IRenderSettings* GetRenderSettings();
+    // The box (in the entity's own space) that holds everything the entity draws in the
+    // opaque pass, when the entity knows it; false otherwise. The scene draws entities
+    // that know their box near to far (see Scene::BuildRenderLists).
+    virtual bool GetOpaqueDrawBox(Vector3& minimum, Vector3& maximum);
     virtual void SetName(const OptionalWString& name);
     virtual const OptionalWString& GetName() const;
     virtual bool IsHidden() const;

@@ -15,6 +15,7 @@
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/IViewpoint.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
+#include "toolbox/geometry/Geometry.h"
 
 #include <algorithm>
 #include <memory>
@@ -74,6 +75,59 @@ void InsertByDistance(std::vector<IEntity*>& list, std::vector<float>& keys, IEn
     std::size_t index = std::size_t(position - keys.begin());
     keys.insert(position, distance);
     list.insert(list.begin() + std::ptrdiff_t(index), entity);
+}
+
+// The distance from `camera` to the farthest corner of the entity's opaque draw box, or
+// a negative value when the entity does not know its box.
+float FarthestBoxDistance(IEntity* entity, const Vector3& camera)
+{
+    Vector3 minimum;
+    Vector3 maximum;
+    if (!entity->GetOpaqueDrawBox(minimum, maximum))
+        return -1.0f;
+    Matrix4 world = entity->GetWorldMatrix();
+    float farthest = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        Vector3 point{corner & 1 ? maximum.x : minimum.x, corner & 2 ? maximum.y : minimum.y,
+                      corner & 4 ? maximum.z : minimum.z};
+        farthest = std::max(farthest, Vector3::Distance(camera, Matrices::TransformPoint(point, world)));
+    }
+    return farthest;
+}
+
+// Opaque models go near to far, so the depth test turns away the hidden pixels of the
+// ones behind before they are shaded (on a software rasteriser, shading is most of a
+// frame's cost). Opaque models test and write depth, so the picture does not depend on
+// their order. Only runs of consecutive entities that know their box are reordered
+// (stably, by the farthest corner of the box, which puts a room around the camera after
+// what stands in it); every other entity keeps its place between them.
+void SortOpaqueModels(std::vector<IEntity*>& list, std::vector<std::pair<float, IEntity*>>& keyed,
+                      const Vector3& camera)
+{
+    auto byDistance = [](const std::pair<float, IEntity*>& a, const std::pair<float, IEntity*>& b)
+    { return a.first < b.first; };
+    std::size_t index = 0;
+    while (index < list.size())
+    {
+        keyed.clear();
+        std::size_t start = index;
+        for (; index < list.size(); ++index)
+        {
+            float distance = FarthestBoxDistance(list[index], camera);
+            if (distance < 0.0f)
+                break;
+            keyed.emplace_back(distance, list[index]);
+        }
+        if (keyed.size() > 1)
+        {
+            std::stable_sort(keyed.begin(), keyed.end(), byDistance);
+            for (std::size_t offset = 0; offset < keyed.size(); ++offset)
+                list[start + offset] = keyed[offset].second;
+        }
+        if (index == start)
+            ++index; // an entity without a box keeps its place
+    }
 }
 
 void RenderEntity(IEntity* entity, RenderContext* context)
@@ -439,6 +493,7 @@ void Scene::BuildRenderLists(FrameInfo* frameInfo)
         else
             opaqueList.push_back(entity);
     }
+    SortOpaqueModels(opaqueList, opaqueKeys, camera);
 }
 
 void Scene::PrepareRender(FrameInfo* frameInfo)

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Korvane::Core
@@ -81,6 +82,8 @@ public:
     virtual std::uint32_t GetBackgroundColour();
     virtual void Update(FrameInfo* frameInfo);
     virtual void UpdateEntities(FrameInfo* frameInfo);
+    // Post and background lists by priority, transparent entities far to near, opaque
+    // entities in scene order except that consecutive models go near to far.
     virtual void BuildRenderLists(FrameInfo* frameInfo);
     virtual void PrepareRender(FrameInfo* frameInfo);
     // Sky box (shrunk, following the camera), depth clear, background, opaque and
@@ -169,6 +172,7 @@ protected:
     std::vector<std::int32_t> backgroundKeys;
     std::vector<std::int32_t> postKeys;
     std::vector<float> transparentKeys;
+    std::vector<std::pair<float, IEntity*>> opaqueKeys; // reused by the near-to-far order
     std::vector<IEntity*> viewpoints;
     IViewpoint* currentViewpoint = nullptr;
     bool viewpointChanged = false;
