@@ -9,6 +9,7 @@
 #include "gui/surfaces/widgets/Label.h"
 #include "gui/surfaces/widgets/Window.h"
 #include "toolbox/entities/common/ScreenText.h"
+#include "toolbox/entities/common/ScreenTextSurfaces.h"
 #include "toolbox/entities/common/SurfaceDescription.h"
 
 namespace Toolbox::Entities::Tests
@@ -218,6 +219,144 @@ TEST_F(SurfaceFadeTest, ARefusedDescriptionAddsNothing)
         Skein::Tests::Thrown([&] { Description::Build(*tree, desktop.get()); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(desktop->GetChildren().empty());
+}
+
+} // namespace
+} // namespace Toolbox::Entities::Tests
+
+namespace Toolbox::Entities::Tests
+{
+namespace
+{
+
+using Common::ScreenTextSurfaces;
+
+class ScreenTextSurfacesTest : public Skein::Tests::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        sibling = Skein::Surfaces::Surface::Create<Skein::Surfaces::Surface>(desktop.get(), u"Menu");
+        root = Skein::Surfaces::Surface::Create<Skein::Surfaces::Window>(desktop.get());
+        surfaces = std::make_unique<ScreenTextSurfaces>(root);
+    }
+
+    void Add(const char16_t* values)
+    {
+        std::unique_ptr<KeyValues> tree(KeyValues::ParseText(values, true));
+        mailbox.PostNew(*tree);
+    }
+    void Remove(const char16_t* values)
+    {
+        std::unique_ptr<KeyValues> tree(KeyValues::ParseText(values, true));
+        mailbox.PostDelete(*tree);
+    }
+    // The menu's timed update: the requests, then the faded surfaces; then a GUI frame.
+    void Update(std::uint32_t elapsed)
+    {
+        surfaces->Apply(mailbox.TakeRequests());
+        surfaces->DestroyFadedSurfaces();
+        Frame(-1, -1, elapsed);
+    }
+
+    ScreenTextMailbox mailbox;
+    Skein::Surfaces::Surface* sibling = nullptr;
+    Skein::Surfaces::Window* root = nullptr;
+    std::unique_ptr<ScreenTextSurfaces> surfaces;
+};
+
+TEST_F(ScreenTextSurfacesTest, OpeningPutsTheRootBehindItsSiblingsWithItsNameClassAndStyle)
+{
+    WriteStyle("credits.cps", "#Credits { background: square; background-colour: ff00ff00; }");
+    surfaces->Open(Common::ScreenMailbox::InitValues{u"Credits", u"Big Text", u"./credits.cps"});
+    EXPECT_EQ(desktop->GetChildren().front(), root);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{0, 0, 200, 200}));
+    EXPECT_EQ(Utf8(root->GetName()), "Credits");
+    EXPECT_TRUE(root->HasClassWord(u"Text"));
+    EXPECT_FALSE(root->AcceptsMouse());
+    Frame(-1, -1);
+    desktop->Draw();
+    EXPECT_EQ(Pixel(150, 50), 0xFF00FF00u) << "the named style sheet was loaded";
+}
+
+TEST_F(ScreenTextSurfacesTest, TheRootFollowsTheAreaOrFillsTheDesktop)
+{
+    surfaces->Open(std::nullopt);
+    mailbox.PostArea({10, 20, 120, 60});
+    Update(16);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{10, 20, 120, 60}));
+    mailbox.PostArea({});
+    Update(16);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{0, 0, 200, 100}));
+    desktop->SetSize(300, 150);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{0, 0, 300, 150})) << "and keeps filling it";
+}
+
+TEST_F(ScreenTextSurfacesTest, AddedSurfacesFadeInAndRemovedOnesFadeOutAndGo)
+{
+    surfaces->Open(std::nullopt);
+    Add(u"Surface { Type: Surface; ID: Title }");
+    Add(u"Meta { Fade: 5 }");
+    Add(u"Surface { Type: Surface; ID: Now }; Meta { Fade: 0 }");
+    Update(0);
+    Skein::Surfaces::Surface* title = root->FindByName(u"Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(root->GetContent()->GetChildren().size(), 2u) << "a request without a description adds nothing";
+    EXPECT_EQ(title->GetOpacity(), 0);
+    EXPECT_EQ(root->FindByName(u"Now")->GetOpacity(), 255) << "Fade 0: at once";
+    Update(150);
+    EXPECT_EQ(title->GetOpacity(), 255) << "150 ms by default";
+
+    Remove(u"ID: Title; Fade: 40");
+    Remove(u"ID: Title");
+    Remove(u"ID: Nobody");
+    Update(20);
+    EXPECT_EQ(surfaces->GetFading().size(), 1u) << "listed once";
+    Update(20);
+    EXPECT_NE(root->FindByName(u"Title"), nullptr) << "destroyed on the update after it landed";
+    Update(16);
+    EXPECT_EQ(root->FindByName(u"Title"), nullptr);
+    EXPECT_TRUE(surfaces->GetFading().empty());
+
+    Remove(u"ID: Now; Fade: 0");
+    Update(0);
+    EXPECT_EQ(root->FindByName(u"Now"), nullptr) << "Fade 0: gone in the same update";
+}
+
+TEST_F(ScreenTextSurfacesTest, ASurfaceFadingInsideAnotherGoesWithIt)
+{
+    surfaces->Open(std::nullopt);
+    Add(u"Surface { Type: Surface; ID: Outer; Surface { Type: Surface; ID: Inner } }; Meta { Fade: 0 }");
+    Update(0);
+    Remove(u"ID: Inner; Fade: 500");
+    Remove(u"ID: Outer; Fade: 10");
+    Update(20);
+    Update(20);
+    EXPECT_EQ(root->FindByName(u"Outer"), nullptr);
+    EXPECT_TRUE(surfaces->GetFading().empty()) << "the inner surface left the list with its parent";
+    Update(600);
+    Remove(u"ID: Outer; Fade: 0");
+    Update(0);
+
+    Add(u"Surface { Type: Surface; ID: Box; Surface { Type: Surface; ID: Child } }; Meta { Fade: 0 }");
+    Update(0);
+    Remove(u"ID: Box; Fade: 100");
+    Remove(u"ID: Child; Fade: 0");
+    Update(0);
+    EXPECT_EQ(surfaces->GetFading().size(), 1u) << "fading with its parent already";
+    EXPECT_NE(root->FindByName(u"Child"), nullptr);
+}
+
+TEST_F(ScreenTextSurfacesTest, ARefusedDescriptionNamesTheScreenText)
+{
+    surfaces->Open(Common::ScreenMailbox::InitValues{u"Credits", u"", u""});
+    Add(u"Surface { Type: Nonsense }");
+    std::unique_ptr<Korvane::Debug::Exception> error = Skein::Tests::Thrown([&] { Update(0); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Utf8(error->GetMessage()), "Cannot add the surface of a screen text «Credits».");
+    EXPECT_EQ(Skein::Tests::Innermost(error.get()), "Surface type of 'Nonsense' is unknown.");
+    EXPECT_TRUE(root->GetContent()->GetChildren().empty());
 }
 
 } // namespace

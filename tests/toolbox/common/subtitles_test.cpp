@@ -210,3 +210,109 @@ TEST_F(SubtitlesTest, TheMailboxOutlivesWhicheverSideLetsGoFirst)
 
 } // namespace
 } // namespace Toolbox::Entities::Tests
+
+#include "tests/gui/GuiTestSupport.h"
+
+#include "gui/surfaces/widgets/Label.h"
+#include "toolbox/entities/common/SubtitleLines.h"
+
+namespace Toolbox::Entities::Tests
+{
+namespace
+{
+
+using Common::SubtitleLines;
+
+class SubtitleLinesTest : public Skein::Tests::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        desktop->SetSize(1000, 400);
+        Skein::Surfaces::Surface::Create<Skein::Surfaces::Surface>(desktop.get(), u"Menu");
+        root = Skein::Surfaces::Surface::Create<Skein::Surfaces::Surface>(desktop.get());
+        lines = std::make_unique<SubtitleLines>(root);
+        lines->Open(Common::ScreenMailbox::InitValues{u"Subtitles", u"Band", u""});
+    }
+
+    void Update(std::uint32_t elapsed)
+    {
+        lines->Apply(mailbox.TakeRequests());
+        Frame(-1, -1, elapsed);
+    }
+
+    Skein::Surfaces::Surface* root = nullptr;
+    std::unique_ptr<SubtitleLines> lines;
+    SubtitlesMailbox mailbox;
+};
+
+TEST_F(SubtitleLinesTest, TheBandIsCentredAtTheBottomBehindTheOtherMenus)
+{
+    EXPECT_EQ(desktop->GetChildren().front(), root);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{100, 0, 800, 390}));
+    EXPECT_EQ(Utf8(root->GetName()), "Subtitles");
+    EXPECT_FALSE(root->AcceptsMouse());
+    mailbox.PostAdd(0, u"A");
+    Update(0);
+    ASSERT_NE(lines->GetCurrentLabel(), nullptr);
+    EXPECT_EQ(lines->GetCurrentLabel()->GetPlace(), (Skein::Drawing::Rect{0, 290, 800, 100}));
+    EXPECT_TRUE(lines->GetCurrentLabel()->HasClassWord(u"SubtitleLine"));
+}
+
+TEST_F(SubtitleLinesTest, ANewLineReplacesTheCurrentAndTheLateEndOfTheOldOneIsIgnored)
+{
+    mailbox.PostAdd(0, u"A");
+    Update(0);
+    Skein::Surfaces::Label* first = lines->GetCurrentLabel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetText(), u"A");
+    EXPECT_EQ(first->GetAppearance(), 0) << "fading in";
+    Update(250);
+    EXPECT_EQ(first->GetAppearance(), 255);
+
+    mailbox.PostAdd(1, u"B");
+    Update(0);
+    Skein::Surfaces::Label* second = lines->GetCurrentLabel();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(lines->GetCurrentId(), 1);
+    EXPECT_TRUE(first->IsClosing());
+    EXPECT_EQ(first->GetFadeOut(), 250);
+    Update(250);
+    Update(16);
+    EXPECT_EQ(root->GetChildren().size(), 1u) << "the replaced line is gone";
+
+    mailbox.PostRemove(0);
+    Update(16);
+    EXPECT_EQ(lines->GetCurrentLabel(), second) << "A was replaced already";
+    mailbox.PostRemove(1);
+    Update(16);
+    EXPECT_EQ(lines->GetCurrentLabel(), nullptr);
+    EXPECT_EQ(lines->GetCurrentId(), -1);
+    EXPECT_EQ(second->GetFadeOut(), 1500) << "a line that ends fades out slowly";
+    Update(1000);
+    EXPECT_EQ(root->GetChildren().size(), 1u);
+    Update(600);
+    Update(16);
+    EXPECT_TRUE(root->GetChildren().empty());
+}
+
+TEST_F(SubtitleLinesTest, HiddenLinesStayHiddenUntilShown)
+{
+    mailbox.PostAdd(0, u"A");
+    Update(250);
+    Skein::Surfaces::Label* first = lines->GetCurrentLabel();
+    mailbox.PostHide(true);
+    Update(300);
+    EXPECT_FALSE(first->IsShown()) << "the current line hides";
+    mailbox.PostAdd(1, u"B");
+    Update(300);
+    EXPECT_FALSE(lines->GetCurrentLabel()->IsShown()) << "and so does the next";
+    mailbox.PostHide(false);
+    Update(0);
+    EXPECT_TRUE(lines->GetCurrentLabel()->IsShown());
+    EXPECT_TRUE(lines->IsHidden() == false);
+}
+
+} // namespace
+} // namespace Toolbox::Entities::Tests
