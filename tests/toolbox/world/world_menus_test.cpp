@@ -126,3 +126,220 @@ TEST_F(OverlayWidgetsTest, TheBarsShowMoveAndHideAndAreDrawn)
 
 } // namespace
 } // namespace Toolbox::Entities::Tests
+
+#include "tests/toolbox/ui/MenuTestSupport.h"
+#include "tests/toolbox/world/TestWorld.h"
+
+#include "core/tasks/TaskManager.h"
+#include "gui/surfaces/Active.h"
+#include "toolbox/core/CommonMenuManager.h"
+#include "toolbox/entities/base/ui/GameUIOverlay.h"
+#include "toolbox/entities/base/ui/WorldPauseMenu.h"
+
+#include <atomic>
+#include <thread>
+
+namespace Toolbox::Tests
+{
+namespace
+{
+
+using Entities::Base::UI::GameUIOverlay;
+using Entities::Base::UI::WorldPauseMenu;
+using Skein::Surfaces::Surface;
+
+const char* const PauseLayout = R"(<Menus>
+  <PauseMenu>
+    <Window ID="Pause" Class="PauseWindow">
+      <Alignment Position="300 200 auto auto" Dimensions="200 120"/>
+      <Surface Type="Active" ID="ButtonResume" Class="Button"><Alignment Position="20 20 auto auto" Dimensions="160 30"/></Surface>
+    </Window>
+  </PauseMenu>
+</Menus>)";
+
+class WorldPauseMenuTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        WriteLayout("Main Menu.xml", PauseLayout);
+    }
+};
+
+TEST_F(WorldPauseMenuTest, OpensTransparentFadesInWhenShownAndReportsResumeOnce)
+{
+    int loads = 0;
+    auto* menu = new WorldPauseMenu(desktop.get(), [&] { ++loads; });
+    EXPECT_FALSE(menu->IsLoadFinished());
+    Step();
+    EXPECT_TRUE(menu->IsLoadFinished());
+    EXPECT_EQ(loads, 1);
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    Skein::Surfaces::Window* window = menu->GetWindow();
+    EXPECT_EQ(window->GetName(), u"Pause");
+    EXPECT_EQ(window->GetOpacity(), 0);
+    EXPECT_FALSE(window->AcceptsMouse()) << "an invisible pause menu takes no clicks";
+
+    Surface* resume = window->FindByName(u"ButtonResume");
+    ClickOn(resume);
+    EXPECT_FALSE(menu->TakeResumeRequest());
+
+    menu->SetShown(true);
+    Steps(20);
+    EXPECT_EQ(window->GetOpacity(), 255);
+    EXPECT_TRUE(window->AcceptsMouse());
+    ClickOn(resume);
+    EXPECT_TRUE(menu->TakeResumeRequest());
+    EXPECT_FALSE(menu->TakeResumeRequest()) << "read and cleared";
+
+    menu->SetShown(false);
+    Step();
+    EXPECT_GT(window->GetOpacity(), 0) << "fading out";
+    Steps(20);
+    EXPECT_EQ(window->GetOpacity(), 0);
+
+    menu->RequestClose();
+    Steps(3);
+    EXPECT_EQ(desktop->FindByName(u"Pause"), nullptr) << "closed, and the menu went with its window";
+}
+
+TEST_F(WorldPauseMenuTest, ALayoutThatCannotBeLoadedStillEndsTheWait)
+{
+    int loads = 0;
+    auto* menu = new WorldPauseMenu(desktop.get(), [&] { ++loads; }, u"./data/ui/Missing.xml");
+    std::unique_ptr<Korvane::Debug::Exception> error = Skein::Tests::Thrown([&] { Step(); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(menu->IsLoadFinished());
+    EXPECT_EQ(loads, 1);
+    menu->RequestClose();
+    Steps(2);
+}
+
+// A world on this test's desktop whose in-game menu is recorded, not built.
+class MenuWorld : public Entities::Tests::TestWorld
+{
+public:
+    using TestWorld::TestWorld;
+    Skein::Surfaces::Desktop* guiDesktop = nullptr;
+    std::vector<std::string> inGameMenu;
+    using World::overlay;
+    using World::pauseMenu;
+
+protected:
+    Skein::Surfaces::Desktop* GetGuiDesktop() override { return guiDesktop; }
+    void OpenInGameMenu() override { inGameMenu.push_back("open"); }
+    void CloseInGameMenu() override { inGameMenu.push_back("close"); }
+};
+
+class WorldMenusTest : public WorldPauseMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldPauseMenuTest::SetUp();
+        Korvane::Core::Root::Get()->CreateTaskManager(2);
+        world = std::make_unique<MenuWorld>(&files);
+        world->guiDesktop = desktop.get();
+    }
+
+    void TearDown() override
+    {
+        if (world)
+        {
+            world->ClosePauseMenu();
+            world->CloseOverlay();
+            Steps(4);
+            world.reset();
+        }
+        Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+        Korvane::Core::Root::Get()->GetTaskManager()->StopThreads();
+        WorldPauseMenuTest::TearDown();
+    }
+
+    // The menus' part of Initialise on a thread of its own while this thread runs the
+    // GUI, as the GUI's update task would: the world's waits end when the menus are
+    // built. (No resource manager: frames run as in the world's own tests.)
+    void InitialiseWorld()
+    {
+        std::atomic<bool> done{false};
+        std::thread starter([&] {
+            world->CreateOverlay();
+            world->WaitForMenus();
+            world->CreatePauseMenu();
+            world->WaitForMenus();
+            done = true;
+        });
+        for (int step = 0; step < 2000 && !done; ++step)
+        {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        starter.join();
+    }
+
+    std::unique_ptr<MenuWorld> world;
+};
+
+TEST_F(WorldMenusTest, TheWorldWaitsForItsMenusAndTheOverlayShowsItsBars)
+{
+    InitialiseWorld();
+    ASSERT_NE(world->overlay, nullptr);
+    ASSERT_NE(world->pauseMenu, nullptr);
+    EXPECT_TRUE(world->overlay->IsLoadFinished());
+    EXPECT_TRUE(world->pauseMenu->IsLoadFinished());
+    Surface* carrier = world->GetOverlayDesktop();
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_EQ(desktop->GetChildren().front(), world->overlay->GetWindow()) << "behind every other menu";
+    EXPECT_EQ(world->overlay->GetWindow()->GetName(), u"GameUIOverlay");
+    EXPECT_EQ(world->overlay->GetWindow()->GetPlace(), (Skein::Drawing::Rect{0, 0, 800, 600}));
+    EXPECT_EQ(world->pauseMenu->GetWindow()->GetParent(), carrier) << "the pause menu lives in the overlay";
+
+    world->GetOverlayValues().SetLoading(true, 0.5f, false);
+    world->GetOverlayValues().SetPreloading(true, 0.75f);
+    Step();
+    Entities::Base::UI::OverlayWidgets* widgets = world->overlay->GetWidgets();
+    EXPECT_TRUE(widgets->GetLoadingElement()->IsShown());
+    EXPECT_EQ(widgets->GetLoadingProgress()->GetCurrent(), 500);
+    EXPECT_EQ(widgets->GetPreloadProgress()->GetCurrent(), 750);
+    world->GetOverlayValues().SetLoading(true, 0.2f, true);
+    world->GetOverlayValues().SetPreloading(false, 0.0f);
+    Steps(30);
+    EXPECT_EQ(widgets->GetLoadingSign()->GetText(), u"#Menu/Main/PoliteUnloading");
+    EXPECT_EQ(widgets->GetLoadingProgress()->GetCurrent(), 200);
+    EXPECT_FALSE(widgets->GetPreloadElement()->IsShown());
+}
+
+TEST_F(WorldMenusTest, EscapePausesAndResumesThroughThePauseMenuAndTheInGameMenu)
+{
+    InitialiseWorld();
+    WorldPauseMenu* pause = world->pauseMenu;
+    world->Press(Korvane::Input::KeyState::Pressed);
+    world->Frame();
+    EXPECT_TRUE(world->IsPaused());
+    EXPECT_TRUE(pause->IsShownWanted());
+    EXPECT_EQ(world->inGameMenu, (std::vector<std::string>{"open"}));
+    Steps(20);
+    EXPECT_EQ(pause->GetWindow()->GetOpacity(), 255);
+
+    ClickOn(pause->GetWindow()->FindByName(u"ButtonResume"));
+    world->Frame();
+    EXPECT_FALSE(world->IsPaused()) << "the resume button's request was taken";
+    EXPECT_FALSE(pause->IsShownWanted());
+    EXPECT_EQ(world->inGameMenu, (std::vector<std::string>{"open", "close"}));
+
+    world->Press(Korvane::Input::KeyState::Pressed);
+    world->Frame();
+    world->Press(Korvane::Input::KeyState::Pressed);
+    world->Frame();
+    EXPECT_FALSE(world->IsPaused());
+    EXPECT_EQ(world->inGameMenu, (std::vector<std::string>{"open", "close", "open", "close"}));
+
+    world->RequestExit(false);
+    world->Frame();
+    EXPECT_TRUE(world->IsPaused());
+    EXPECT_FALSE(pause->IsShownWanted()) << "an exit pauses without the pause menu";
+}
+
+} // namespace
+} // namespace Toolbox::Tests

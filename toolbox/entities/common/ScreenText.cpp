@@ -4,7 +4,9 @@
 #include "io/XmlNode.h"
 #include "toolbox/entities/base/entity/EventTable.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/common/EntityValues.h"
+#include "toolbox/entities/common/ScreenTextMenu.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <memory>
@@ -128,17 +130,22 @@ bool ScreenText::IsType(std::u16string_view typeName) const
     return typeName == u"ScreenText" || IEntity::IsType(typeName);
 }
 
-} // namespace Toolbox::Entities::Common
-
-// MENU-PENDING: replaced once the menu base exists.
-namespace Toolbox::Entities::Common
+ScreenText::ScreenTextMenu* ScreenText::OpenMenu(FrameInfo* frameInfo)
 {
-ScreenText::ScreenTextMenu* ScreenText::OpenMenu(FrameInfo*)
-{
-    return nullptr;
+    Base::World* world = frameInfo ? frameInfo->GetWorld() : nullptr;
+    Skein::Surfaces::Surface* overlay = world ? world->GetOverlayDesktop() : nullptr;
+    if (!overlay)
+        return nullptr;
+    // The menu keeps a handle of its own on the mailbox.
+    return new ScreenTextMenu(overlay, mailbox);
 }
+
 void ScreenText::CloseMenu()
 {
+    // The menu closes on its next timed update and deletes itself.
+    if (menu)
+        menu->RequestClose();
     menu = nullptr;
 }
+
 } // namespace Toolbox::Entities::Common

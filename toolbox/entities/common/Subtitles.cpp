@@ -6,7 +6,9 @@
 #include "platform/text/LanguageDictionary.h"
 #include "toolbox/entities/base/entity/EventTable.h"
 #include "toolbox/entities/base/entity/technical/EntityFactory.h"
+#include "toolbox/entities/base/world/World.h"
 #include "toolbox/entities/common/EntityValues.h"
+#include "toolbox/entities/common/SubtitlesMenu.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
 #include <algorithm>
@@ -70,6 +72,9 @@ void Subtitles::FireFirstFrame(FrameInfo* frameInfo)
 
 void Subtitles::ScheduledUpdate(FrameInfo* frameInfo)
 {
+    // A first frame without the world's overlay tries again on the next.
+    if (!menu && !unloaded)
+        menu = OpenMenu(frameInfo);
     std::int32_t milliseconds = frameInfo ? frameInfo->GetFrameTimeMs() : 0;
     for (std::size_t index = 0; index < records.size();)
     {
@@ -163,17 +168,22 @@ bool Subtitles::IsType(std::u16string_view typeName) const
     return typeName == u"Subtitles" || IEntity::IsType(typeName);
 }
 
-} // namespace Toolbox::Entities::Common
-
-// MENU-PENDING: replaced once the menu base exists.
-namespace Toolbox::Entities::Common
+Subtitles::SubtitlesMenu* Subtitles::OpenMenu(FrameInfo* frameInfo)
 {
-Subtitles::SubtitlesMenu* Subtitles::OpenMenu(FrameInfo*)
-{
-    return nullptr;
+    Base::World* world = frameInfo ? frameInfo->GetWorld() : nullptr;
+    Skein::Surfaces::Surface* overlay = world ? world->GetOverlayDesktop() : nullptr;
+    if (!overlay)
+        return nullptr;
+    // The menu keeps a handle of its own on the mailbox.
+    return new SubtitlesMenu(overlay, mailbox);
 }
+
 void Subtitles::CloseMenu()
 {
+    // The menu closes on its next timed update and deletes itself.
+    if (menu)
+        menu->RequestClose();
     menu = nullptr;
 }
+
 } // namespace Toolbox::Entities::Common
