@@ -212,8 +212,8 @@ TEST_F(WorldPauseMenuTest, ALayoutThatCannotBeLoadedStillEndsTheWait)
     ASSERT_TRUE(error);
     EXPECT_TRUE(menu->IsLoadFinished());
     EXPECT_EQ(loads, 1);
-    menu->RequestClose();
-    Steps(2);
+    // The failure ends the program's task; the test frees the menu itself.
+    delete menu;
 }
 
 // A world on this test's desktop whose in-game menu is recorded, not built.
