@@ -135,6 +135,13 @@ TEST_F(OverlayWidgetsTest, TheBarsShowMoveAndHideAndAreDrawn)
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/entities/base/ui/GameUIOverlay.h"
 #include "toolbox/entities/base/ui/WorldPauseMenu.h"
+#include "toolbox/entities/base/world/Scene.h"
+#include "toolbox/entities/common/CommonEntities.h"
+#include "toolbox/entities/common/ScreenText.h"
+#include "toolbox/entities/common/ScreenTextMenu.h"
+#include "toolbox/entities/common/Subtitles.h"
+#include "toolbox/entities/common/SubtitlesMenu.h"
+#include "gui/surfaces/widgets/Label.h"
 
 #include <atomic>
 #include <thread>
@@ -339,6 +346,71 @@ TEST_F(WorldMenusTest, EscapePausesAndResumesThroughThePauseMenuAndTheInGameMenu
     world->Frame();
     EXPECT_TRUE(world->IsPaused());
     EXPECT_FALSE(pause->IsShownWanted()) << "an exit pauses without the pause menu";
+}
+
+TEST_F(WorldMenusTest, ScreenTextAndSubtitlesShowTheirSceneRequestsOnTheOverlay)
+{
+    Entities::Common::CommonEntities::Link();
+    InitialiseWorld();
+    WriteHostFile("scenes/screen.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Entities>"
+                  "<Entity type=\"ScreenText\" id=\"text\"><ScreenText id=\"Credits\"/></Entity>"
+                  "<Entity type=\"Subtitles\" id=\"subtitles\"><Subtitles id=\"Band\"/></Entity>"
+                  "</Entities></Scene>");
+    Entities::Base::Scene* scene = world->LoadScene(u"./scenes/screen.xml", false, false);
+    Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+    ASSERT_TRUE(scene->IsLoaded());
+    Entities::Interfaces::FrameInfo frame;
+    frame.world = world.get();
+    frame.frameTimeMs = 100;
+    frame.frameTime = 0.1f;
+    frame.viewport = {100, 50, 400, 300};
+    auto sceneFrame = [&] {
+        scene->Update(&frame);
+        Step();
+    };
+    sceneFrame();
+    sceneFrame();
+    Surface* carrier = world->GetOverlayDesktop();
+    Surface* credits = desktop->FindByName(u"Credits");
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(credits->GetParent(), carrier);
+    EXPECT_EQ(credits->GetPlace(), (Skein::Drawing::Rect{100, 50, 400, 300})) << "follows the viewport";
+    // Behind the bars and the pause menu, the later one furthest back.
+    ASSERT_GE(carrier->GetChildren().size(), 4u);
+    EXPECT_EQ(carrier->GetChildren()[0], credits);
+    EXPECT_EQ(carrier->GetChildren()[1], desktop->FindByName(u"Band"));
+
+    scene->QueueTriggerNow(nullptr, u"text", "AddSurface", u"Surface { Type: Label; ID: Title }; Meta { Fade: 100 }");
+    scene->QueueTriggerNow(nullptr, u"subtitles", "PushSubtitle", u"Text: [timeleft: 0.3]Hello");
+    sceneFrame();
+    sceneFrame();
+    Surface* title = credits->FindByName(u"Title");
+    ASSERT_NE(title, nullptr);
+    auto* subtitles = dynamic_cast<Entities::Common::Subtitles*>(scene->FindByName(Entities::Base::OptionalWString(u"subtitles")));
+    ASSERT_NE(subtitles, nullptr);
+    ASSERT_NE(subtitles->GetMenu(), nullptr);
+    Skein::Surfaces::Label* line = subtitles->GetMenu()->GetLines()->GetCurrentLabel();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetText(), u"Hello");
+    frame.viewport = {0, 0, 800, 600};
+    for (int step = 0; step < 5; ++step)
+        sceneFrame();
+    EXPECT_EQ(subtitles->GetMenu()->GetLines()->GetCurrentLabel(), nullptr) << "its 0.3 s are up";
+    EXPECT_EQ(credits->GetPlace(), (Skein::Drawing::Rect{0, 0, 800, 600}));
+    EXPECT_EQ(title->GetOpacity(), 255);
+
+    scene->QueueTriggerNow(nullptr, u"text", "RemoveSurface", u"ID: Title; Fade: 0");
+    sceneFrame();
+    sceneFrame();
+    EXPECT_EQ(credits->FindByName(u"Title"), nullptr);
+
+    // Unloading the scene closes both menus; they leave the overlay and delete themselves.
+    world->ReleaseScene(scene);
+    Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+    Steps(4);
+    EXPECT_EQ(desktop->FindByName(u"Credits"), nullptr);
+    EXPECT_EQ(desktop->FindByName(u"Band"), nullptr);
 }
 
 } // namespace
