@@ -8,6 +8,7 @@
 #include "toolbox/entities/common/Subtitles.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string text(size / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+    // Event values hold texts up to their first null character, as the entity sees them.
+    text.resize(std::min(text.size(), text.find(u'\0')));
 
     std::uint32_t next = 0;
     std::vector<SubtitleRecord> records = SplitSubtitle(text, next);

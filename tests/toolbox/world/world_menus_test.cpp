@@ -277,6 +277,8 @@ protected:
             world->WaitForMenus();
             done = true;
         });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done) << "the world waits until the GUI has built its overlay";
         for (int step = 0; step < 2000 && !done; ++step)
         {
             Step();
@@ -342,10 +344,13 @@ TEST_F(WorldMenusTest, EscapePausesAndResumesThroughThePauseMenuAndTheInGameMenu
     EXPECT_FALSE(world->IsPaused());
     EXPECT_EQ(world->inGameMenu, (std::vector<std::string>{"open", "close", "open", "close"}));
 
+    world->Press(Korvane::Input::KeyState::Pressed);
+    world->Frame();
+    EXPECT_TRUE(pause->IsShownWanted());
     world->RequestExit(false);
     world->Frame();
     EXPECT_TRUE(world->IsPaused());
-    EXPECT_FALSE(pause->IsShownWanted()) << "an exit pauses without the pause menu";
+    EXPECT_FALSE(pause->IsShownWanted()) << "an exit fades out without the pause menu";
 }
 
 TEST_F(WorldMenusTest, ScreenTextAndSubtitlesShowTheirSceneRequestsOnTheOverlay)

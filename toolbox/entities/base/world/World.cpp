@@ -348,6 +348,9 @@ void World::RequestExit(bool deleteWhenDone)
     deleteWhenFinished = deleteWhenDone;
     exiting = true;
     resourcesAtExit = resourceMan ? resourceMan->GetResourceCount() : 0;
+    // The exit fades to black without the pause menu, even when it began paused.
+    if (pauseMenu)
+        pauseMenu->SetShown(false);
 }
 
 bool World::IsFinished()
