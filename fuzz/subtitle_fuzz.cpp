@@ -5,6 +5,7 @@
 // into its mailbox, which the menu's side takes out.
 
 #include "core/collections/KeyValues.h"
+#include "platform/text/LanguageDictionary.h"
 #include "toolbox/entities/common/Subtitles.h"
 #include "toolbox/entities/interfaces/FrameInfo.h"
 
@@ -60,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shown += requests.added.size();
         ended += requests.removed.size();
     }
-    if (ended > shown || shown > 2 * records.size() || subtitles.GetRecords().size() != 2 * records.size() - ended)
+    // A "#" text is a dictionary key; there is no dictionary here.
+    std::uint32_t ignored = 0;
+    std::size_t pushed = !text.empty() && text[0] == u'#'
+                             ? SplitSubtitle(Korvane::Text::LanguageDictionary::NoDictionaryLoaded, ignored).size()
+                             : records.size();
+    if (ended > shown || shown > 2 * pushed || subtitles.GetRecords().size() != 2 * pushed - ended)
         std::abort();
     return 0;
 }

@@ -55,7 +55,9 @@ TEST(OverlayBarsTest, TheValuesLAndPPickTheBarsTheirPositionsAndTheSign)
             EXPECT_EQ(bars.loadingText, entry.sign);
         }
         if (entry.preloadShown)
+        {
             EXPECT_EQ(bars.preloadPosition, entry.preloadPosition);
+        }
     }
 }
 
