@@ -112,6 +112,7 @@ TEST_F(CaretTest, KeysMoveTheCaretAndShiftSelectsInTheOrderTyped)
     // Left without Shift collapses a selection to its start; backspace then removes the
     // character before the caret.
     Key('A', Control);
+    Type(u"\x01");
     Key(Left);
     Key(End);
     Type(u"\b");

@@ -248,6 +248,12 @@ void LabelField::TypeText(std::u16string_view typed)
     bool finished = false;
     for (char16_t unit : typed)
     {
+        // The control character of a Control+letter the field took as a command.
+        if (swallow && unit == swallow)
+        {
+            swallow = 0;
+            continue;
+        }
         if (unit == 8 || unit == 127)
         {
             if (EraseSelection(edited))
@@ -319,7 +325,10 @@ void LabelField::TypeKey(const KeyStroke& key)
         break;
     case 'A':
         if (key.control)
+        {
             SelectAll();
+            swallow = 1; // the character Control+A types follows; it is no input
+        }
         break;
     default:
         break;

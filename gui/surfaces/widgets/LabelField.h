@@ -23,7 +23,8 @@
 //                           collapses to its left or right end instead
 //   Home, End (Up, Down)    move the caret to the start or the end
 //   Shift with those keys   moves the caret and keeps the anchor: the selection grows
-//   Control+A               selects everything
+//   Control+A               selects everything (the control character it types is
+//                           dropped, so the input goes on)
 //   mouse                   a press places the caret (and the anchor) under the cursor,
 //                           dragging with the first button moves the caret: the text
 //                           between the press and the cursor is selected
@@ -112,6 +113,7 @@ private:
     bool selecting = false;
     std::size_t pressIndex = 0;
     bool applying = false;
+    char16_t swallow = 0;
     Drawing::Colour caretColour{0, 0};
     bool caretColourSet = false;
     Drawing::Colour selectionColour{0xFF3070C0u, 0x80};
