@@ -2,8 +2,9 @@
 // The root surface of a GUI. Once per GUI frame (FrameUpdate, on the desktop-update
 // task's thread) it takes the cursor snapshot and the typed text, serves the drag list,
 // runs the deferred calls, delivers pending events, routes the mouse through the tree,
-// hands the typed text and editing keys to the focus list, runs the transitions and delivers the events
-// fired meanwhile; Draw then redraws what was invalidated into the desktop's picture.
+// hands the typed text and editing keys to the focus list, runs the transitions and
+// delivers the events fired meanwhile; Draw then redraws what was invalidated into the
+// desktop's picture.
 //
 // The desktop keeps what its surfaces share: the style sheet, the images of the style
 // sheets' content folders (counted), fonts through the platform's font manager (counted),

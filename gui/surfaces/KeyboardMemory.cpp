@@ -21,8 +21,8 @@ KeyboardMemory::~KeyboardMemory()
 bool KeyboardMemory::IsEditingKey(std::uint16_t virtualKey)
 {
     return virtualKey == Keys::VK_LEFT || virtualKey == Keys::VK_RIGHT ||
-           virtualKey == Keys::VK_HOME || virtualKey == Keys::VK_END ||
-           virtualKey == Keys::VK_UP || virtualKey == Keys::VK_DOWN;
+           virtualKey == Keys::VK_HOME || virtualKey == Keys::VK_END || virtualKey == Keys::VK_UP ||
+           virtualKey == Keys::VK_DOWN;
 }
 
 void KeyboardMemory::Process(Korvane::Input::Builder::Port& input,

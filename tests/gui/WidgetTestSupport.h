@@ -65,10 +65,9 @@ protected:
     // A key (virtual-key code) going down or up on the keyboard's key node.
     void KeyChange(std::uint16_t virtualKey, bool down)
     {
-        Korvane::Input::KeyRecord record{virtualKey,
-                                         down ? Korvane::Input::KeyState::Pressed
-                                              : Korvane::Input::KeyState::Released,
-                                         nullptr};
+        Korvane::Input::KeyRecord record{
+            virtualKey,
+            down ? Korvane::Input::KeyState::Pressed : Korvane::Input::KeyState::Released, nullptr};
         keys.Accept(keys.Input(), &record);
     }
     // A key pressed and released, with Shift (16) or Control (17) held around it.

@@ -66,7 +66,8 @@ protected:
   caret-colour: ffff0000; selection-colour: ff0000ff; background: square; background-colour: ff000000; })");
         auto* field = dynamic_cast<LabelField*>(Layout(
             R"(<Surface Type="LabelField" ID="Name"><Alignment Position="10 10 auto auto" Dimensions="150 16"/>
-  <Label><Text Text=")" + text + R"("/></Label>)" + options + "</Surface>"));
+  <Label><Text Text=")" +
+            text + R"("/></Label>)" + options + "</Surface>"));
         EXPECT_NE(field, nullptr);
         return field;
     }
@@ -231,8 +232,7 @@ TEST_F(WidgetTest, ALabelResizedToContentFollowsItsText)
     EXPECT_EQ(label->GetPlace().width, salt + 1 + 2 + 3) << "the widest line + 1 + the margins";
     EXPECT_EQ(label->GetPlace().height, 40) << "only the width follows";
     label->SetText(u"salt and bread<br/>tea");
-    EXPECT_EQ(label->GetPlace().width,
-              std::int32_t(label->MeasureText(u"salt and bread")) + 1 + 5);
+    EXPECT_EQ(label->GetPlace().width, std::int32_t(label->MeasureText(u"salt and bread")) + 1 + 5);
     EXPECT_EQ(label->GetPlace().x, 5) << "the offsets stay";
 
     // Vertically: as many lines as the width makes of the text, no height limit.

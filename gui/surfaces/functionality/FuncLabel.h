@@ -106,7 +106,6 @@ protected:
     virtual void TextChanged() {}
 
 private:
-
     std::u16string text;
     std::u16string family;
     std::u16string face = u"normal";

@@ -49,7 +49,8 @@ void Label::FitToText()
         return;
     fitting = true;
     Drawing::Rect place = GetPlace();
-    Functionality::TextLayoutResult fit = LayOutFor(horizontal ? 0 : place.width, vertical ? 0 : place.height);
+    Functionality::TextLayoutResult fit =
+        LayOutFor(horizontal ? 0 : place.width, vertical ? 0 : place.height);
     const Drawing::Sides& margin = GetTextMargin();
     LayoutSpecification fitted = GetLayout();
     if (horizontal)

@@ -181,8 +181,7 @@ void LabelField::EndEditing()
         Fire(u"OnChoose", nullptr);
 }
 
-void LabelField::MouseEvent(std::u16string_view type, const InputState& input,
-                            std::int32_t button)
+void LabelField::MouseEvent(std::u16string_view type, const InputState& input, std::int32_t button)
 {
     if (button != 0 || IsDisabled())
         return;
@@ -389,7 +388,8 @@ std::int32_t LabelField::CaretX(std::size_t index)
     std::u16string shown = GetShownText();
     const std::u16string& measured = shown.size() == GetText().size() ? shown : GetText();
     index = std::min(index, measured.size());
-    return std::int32_t(std::lround(x + MeasureText(std::u16string_view(measured).substr(0, index))));
+    return std::int32_t(
+        std::lround(x + MeasureText(std::u16string_view(measured).substr(0, index))));
 }
 
 std::size_t LabelField::CaretIndexAt(std::int32_t x)

@@ -212,8 +212,8 @@ public:
     {
         Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
         Skein::Surfaces::Desktop* desktop = environment->GetDesktop();
-        std::unique_ptr<IO::IFile> file = Core::Root::Get()->GetFileMan()->Open(
-            u"./data/ui/gallery.xml", IO::OpenFlags::Read);
+        std::unique_ptr<IO::IFile> file =
+            Core::Root::Get()->GetFileMan()->Open(u"./data/ui/gallery.xml", IO::OpenFlags::Read);
         IO::XmlDocument document(*file);
         const IO::XmlNode* root = document.GetRootElement();
         Skein::Surfaces::Window::Load(*root->Find(u"Windows"), desktop);
