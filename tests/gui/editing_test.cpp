@@ -220,6 +220,35 @@ TEST_F(CaretTest, EraseOnTheNextEditClearsOnceAndThenKeepsTheText)
     EXPECT_EQ(Text(field), "");
 }
 
+TEST_F(CaretTest, ATextWiderThanTheFieldScrollsToKeepTheCaretInside)
+{
+    LabelField* field = Field("salt");
+    field->SetPixelPlace(10, 10, 60, 16);
+    Click(65, 15);
+    ASSERT_TRUE(field->IsEditing());
+    Type(u" and bread and honey and milk");
+    Frame(65, 15);
+    EXPECT_GT(field->GetScroll(), 0) << "the end of the text is in view";
+    EXPECT_LE(field->CaretX(field->GetCaret()), 60 - 3 - 1) << "inside the right margin";
+    EXPECT_GE(field->CaretX(field->GetCaret()), 3);
+    desktop->Draw();
+    EXPECT_EQ(Pixel(10 + field->CaretX(field->GetCaret()), 16), 0xFFFF0000u) << "caret drawn";
+    EXPECT_EQ(PixelsNot(0xFF000000u, 10, 10, 3, 16), 0) << "no text in the left margin";
+    // Home scrolls back to the start; clicks map through the scroll.
+    Key(Home);
+    Frame(65, 15);
+    EXPECT_EQ(field->GetScroll(), 0);
+    Key(End);
+    Frame(65, 15);
+    std::int32_t scrolled = field->GetScroll();
+    Click(float(10 + field->CaretX(field->GetText().size() - 4)), 15);
+    EXPECT_EQ(field->GetCaret(), field->GetText().size() - 4);
+    EXPECT_EQ(field->GetScroll(), scrolled) << "a caret in view moves nothing";
+    Type(u"\r");
+    Frame(65, 15);
+    EXPECT_EQ(field->GetScroll(), 0) << "ending the edit shows the start again";
+}
+
 TEST_F(WidgetTest, ALabelResizedToContentFollowsItsText)
 {
     Style(R"(Label { font-family: "DejaVu Sans"; font-size: 11; text-margin: 2 1 3 4; })");

@@ -291,6 +291,22 @@ void FuncLabel::DrawRun(Drawing::DrawContext& context, const TextRun& run, float
              spacing;
 }
 
+void FuncLabel::DrawLine(Drawing::DrawContext& context, std::u16string_view line, float x,
+                         float baseline, const Drawing::Rect& clip)
+{
+    if (!Font() || !context.PushClip(clip))
+        return;
+    TextRun run{std::u16string(line), x - float(margin.left), baseline - float(margin.top)};
+    if (shadowColour.blend > 0)
+    {
+        context.SetColour(shadowColour);
+        DrawRun(context, run, float(shadowOffset.left), float(shadowOffset.top));
+    }
+    context.SetColour(colour);
+    DrawRun(context, run, 0, 0);
+    context.PopClip();
+}
+
 void FuncLabel::DrawLabel(Drawing::DrawContext& context)
 {
     const TextLayoutResult& laid = GetTextLayout();

@@ -70,6 +70,10 @@ public:
     // True when `option` is the "Label" element.
     bool LoadLabelOption(const Korvane::IO::XmlNode& option);
     void DrawLabel(Drawing::DrawContext& context);
+    // Draws one line of text as the label draws its runs (font, colour, shadow), its pen
+    // at (x, baseline) from the surface's corner, cut to `clip` (desktop coordinates).
+    void DrawLine(Drawing::DrawContext& context, std::u16string_view line, float x, float baseline,
+                  const Drawing::Rect& clip);
 
     virtual void SetText(std::u16string_view text);
     const std::u16string& GetText() const { return text; }

@@ -133,6 +133,7 @@ void LabelField::SetCaret(std::size_t index, bool extend)
     caret = index;
     if (!extend)
         anchor = index;
+    KeepCaretVisible();
     Invalidate();
 }
 
@@ -173,6 +174,7 @@ void LabelField::EndEditing()
         return;
     editing = false;
     selecting = false;
+    KeepCaretVisible();
     RemoveAdjective(u"Editing");
     if (GetDesktop())
         GetDesktop()->RemoveFocus(this);
@@ -234,6 +236,7 @@ void LabelField::ApplyEdit(const std::u16string& edited)
     ActiveLabel::SetText(edited);
     applying = false;
     KeepCaretInside();
+    KeepCaretVisible();
     Invalidate();
 }
 
@@ -358,6 +361,9 @@ void LabelField::LineOrigin(float& x, std::int32_t& top)
     {
         x = float(margin.left) + laid.runs.front().x;
         top = margin.top + std::int32_t(std::lround(laid.runs.front().baseline)) - GetAscent();
+        // A text wider than the field starts at its left margin (and scrolls).
+        if (laid.cut || laid.runs.size() > 1)
+            x = float(margin.left);
         return;
     }
     // No text: where a line of it would start.
@@ -378,18 +384,54 @@ void LabelField::LineOrigin(float& x, std::int32_t& top)
     top = margin.top;
 }
 
-std::int32_t LabelField::CaretX(std::size_t index)
+std::u16string LabelField::EditedLine()
+{
+    // The shown text is measured where it matches the text unit for unit (capitals);
+    // translated or marked-up text is measured as typed.
+    std::u16string shown = GetShownText();
+    std::u16string line = shown.size() == GetText().size() ? shown : GetText();
+    for (char16_t& unit : line)
+        if (unit < 32)
+            unit = u' ';
+    return line;
+}
+
+float LabelField::TextX(std::size_t index)
 {
     float x = 0;
     std::int32_t top = 0;
     LineOrigin(x, top);
-    // The shown text is measured where it matches the text unit for unit (capitals);
-    // translated or marked-up text is measured as typed.
-    std::u16string shown = GetShownText();
-    const std::u16string& measured = shown.size() == GetText().size() ? shown : GetText();
-    index = std::min(index, measured.size());
-    return std::int32_t(
-        std::lround(x + MeasureText(std::u16string_view(measured).substr(0, index))));
+    std::u16string line = EditedLine();
+    index = std::min(index, line.size());
+    return x + MeasureText(std::u16string_view(line).substr(0, index));
+}
+
+std::int32_t LabelField::CaretX(std::size_t index)
+{
+    return std::int32_t(std::lround(TextX(index))) - scroll;
+}
+
+void LabelField::KeepCaretVisible()
+{
+    std::int32_t before = scroll;
+    if (!editing)
+        scroll = 0;
+    else
+    {
+        const Drawing::Sides& margin = GetTextMargin();
+        std::int32_t left = margin.left;
+        std::int32_t right = std::max(GetPlace().width - margin.right - 1, left);
+        std::int32_t at = std::int32_t(std::lround(TextX(caret)));
+        std::int32_t end = std::int32_t(std::lround(TextX(GetText().size())));
+        if (at - scroll > right)
+            scroll = at - right;
+        if (at - scroll < left)
+            scroll = at - left;
+        // No empty room after the text while scrolled, and never scrolled right.
+        scroll = std::max(std::min(scroll, end - right), 0);
+    }
+    if (scroll != before)
+        Invalidate();
 }
 
 std::size_t LabelField::CaretIndexAt(std::int32_t x)
@@ -418,21 +460,35 @@ void LabelField::DrawContent(Drawing::DrawContext& context)
         return;
     }
     KeepCaretInside();
+    KeepCaretVisible();
     float originX = 0;
     std::int32_t top = 0;
     LineOrigin(originX, top);
     std::int32_t height = GetLineHeight();
+    Drawing::Rect place = GetPlace();
+    const Drawing::Sides& margin = GetTextMargin();
+    Drawing::Rect area = GetDesktopRect();
+    // Scrolled text stays between the side margins; unscrolled it draws as a label does.
+    Drawing::Rect clip = area;
+    if (scroll > 0)
+    {
+        clip.x += margin.left;
+        clip.width -= margin.left + margin.right;
+    }
     if (HasSelection())
     {
         std::int32_t left = CaretX(GetSelectionStart());
         std::int32_t right = CaretX(GetSelectionEnd());
-        context.SetColour(selectionColour);
-        context.Fill({left, top, right - left, height});
+        if (context.PushClip(clip))
+        {
+            context.SetColour(selectionColour);
+            context.Fill({left, top, right - left, height});
+            context.PopClip();
+        }
     }
-    ActiveLabel::DrawContent(context);
+    DrawLine(context, EditedLine(), originX - float(scroll), float(top + GetAscent()), clip);
     Drawing::Colour colour = caretColourSet ? caretColour : GetTextColour();
     context.SetColour(colour);
-    Drawing::Rect place = GetPlace();
     // The caret stays inside the field even after the last character of a full line.
     std::int32_t x = std::clamp(CaretX(caret), 0, std::max(place.width - 1, 0));
     context.Fill({x, top, 1, height});

@@ -9,7 +9,9 @@
 // drawn as a line one pixel wide, the height of a line, in "caret-colour" (the text's
 // colour by default); the selection is filled behind the text with "selection-colour"
 // (80x3070c0 by default). The caret does not blink, so the field looks the same from
-// frame to frame. Caret and selection follow the text's first line: a field is one line.
+// frame to frame. While editing, the field shows its text as one line: when the text is
+// wider than the field it scrolls sideways so that the caret stays inside the text
+// margins (and back to its start when editing ends).
 //
 //   characters              replace the selection (when there is one) and are inserted
 //                           at the caret
@@ -87,8 +89,10 @@ public:
     void SelectAll();
     // The caret place nearest to `x` pixels from the field's left edge.
     std::size_t CaretIndexAt(std::int32_t x);
-    // The caret's pixel place from the field's left edge.
+    // The caret's pixel place from the field's left edge (as shown, scrolled).
     std::int32_t CaretX(std::size_t index);
+    // How far the text is scrolled to the left while editing, in pixels.
+    std::int32_t GetScroll() const { return scroll; }
 
 protected:
     void Pressed(const InputState& input, std::int32_t button) override;
@@ -103,6 +107,12 @@ private:
     bool EraseSelection(std::u16string& edited);
     void ApplyEdit(const std::u16string& edited);
     void KeepCaretInside();
+    // The unscrolled place of a caret index, from the field's left edge.
+    float TextX(std::size_t index);
+    // The text as measured and drawn while editing: the shown text where it matches the
+    // text unit for unit, else the text as typed; one line.
+    std::u16string EditedLine();
+    void KeepCaretVisible();
 
     bool editing = false;
     bool eraseAlways = false;
@@ -114,6 +124,7 @@ private:
     std::size_t pressIndex = 0;
     bool applying = false;
     char16_t swallow = 0;
+    std::int32_t scroll = 0;
     Drawing::Colour caretColour{0, 0};
     bool caretColourSet = false;
     Drawing::Colour selectionColour{0xFF3070C0u, 0x80};
