@@ -1,9 +1,12 @@
 // The widgets' text and scrolling on a 1280 × 720 desktop with the system's DejaVu Sans.
 // Each figure is a ratio to a full redraw of the same desktop measured in the same run
-// ("ratio"):
+// ("ratio"), both in the thread's own CPU time, so that other programs on the machine
+// do not move the figures:
 //   LongLabel   a label of 2,000 words laid out again (its text changed) and drawn;
 //   ListScroll  a scroll box holding a list of 1,000 text elements scrolled by one step
-//               of its bar (20 pixels), drawing only the dirty region.
+//               of its bar (20 pixels), drawing only the dirty region; "rows" is how many
+//               of the desktop's 720 rows a step redraws (the box is 400 high: the
+//               16,000-pixel list is cut to what the box shows when it moves).
 
 #include "core/strings/String.h"
 #include "gui/surfaces/Desktop.h"
@@ -15,7 +18,7 @@
 #include "platform/text/FontManager.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,7 +26,13 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's CPU time in milliseconds (drawing runs on this thread only).
+double CpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
 using namespace Skein::Surfaces;
 
 // A working folder with the DejaVu face and its description, made once.
@@ -75,10 +84,10 @@ List, ScrollBox { background: square; background-colour: ff282830; }
 
 template <typename Work> double Time(int count, Work&& work)
 {
-    auto start = Clock::now();
+    double start = CpuMilliseconds();
     for (int index = 0; index < count; ++index)
         work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / count;
+    return (CpuMilliseconds() - start) / count;
 }
 
 std::u16string Words(int count, char16_t variant)
@@ -103,16 +112,15 @@ void LongLabel(benchmark::State& state)
     std::u16string texts[2] = {Words(2000, u'.'), Words(2000, u'!')};
     label->SetText(texts[0]);
     scene.FullRedraw();
-    double reference = Time(10, [&] { scene.FullRedraw(); });
+    double reference = Time(50, [&] { scene.FullRedraw(); });
     int turn = 0;
-    auto start = Clock::now();
+    double start = CpuMilliseconds();
     for (auto _ : state)
     {
         label->SetText(texts[++turn % 2]);
         scene.desktop->Draw();
     }
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
-                          double(state.iterations());
+    double milliseconds = (CpuMilliseconds() - start) / double(state.iterations());
     state.counters["lines"] = double(label->GetTextLayout().lines.size());
     state.counters["ms"] = milliseconds;
     state.counters["ratio"] = milliseconds / reference;
@@ -133,10 +141,12 @@ void ListScroll(benchmark::State& state)
     box->Arrange();
     scene.desktop->FrameUpdate(0);
     scene.FullRedraw();
-    double reference = Time(10, [&] { scene.FullRedraw(); });
+    double reference = Time(50, [&] { scene.FullRedraw(); });
     ScrollBar* bar = box->GetVerticalBar();
     int direction = 1;
-    auto start = Clock::now();
+    scene.desktop->TakeDrawnRows();
+    double rows = 0;
+    double start = CpuMilliseconds();
     for (auto _ : state)
     {
         if (bar->GetPosition().y + bar->GetStep() > 16 * 1000 - 400)
@@ -145,11 +155,13 @@ void ListScroll(benchmark::State& state)
             direction = 1;
         box->ScrollTo(0, bar->GetPosition().y + direction * bar->GetStep());
         scene.desktop->Draw();
+        std::pair<std::int32_t, std::int32_t> drawn = scene.desktop->TakeDrawnRows();
+        rows += double(drawn.second - drawn.first);
     }
-    double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
-                          double(state.iterations());
+    double milliseconds = (CpuMilliseconds() - start) / double(state.iterations());
     state.counters["ms"] = milliseconds;
     state.counters["ratio"] = milliseconds / reference;
+    state.counters["rows"] = rows / double(state.iterations());
 }
 
 BENCHMARK(LongLabel)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "gui/drawing/DrawContext.h"
 #include "gui/drawing/Image.h"
 #include "gui/surfaces/IEventCallback.h"
+#include "gui/surfaces/KeyboardMemory.h"
 #include "gui/surfaces/functionality/FuncActive.h"
 #include "io/IFile.h"
 #include "io/VirtualFileMan.h"
@@ -16,7 +17,6 @@
 #include "platform/input/builder/Port.h"
 #include "platform/input/cursor/SingleMemory.h"
 #include "platform/input/keys/Memory.h"
-#include "platform/input/keys/PressedList.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/FontManager.h"
 #include "platform/text/LanguageDictionary.h"
@@ -78,7 +78,7 @@ Desktop::Desktop(Korvane::Core::VirtualFileMan* files, Korvane::Text::FontManage
       picture(std::make_unique<Drawing::Picture>(0, 0)),
       cursorMemory(std::make_unique<Korvane::Input::Cursor::SingleMemory>()),
       buttonMemory(std::make_unique<Korvane::Input::Keys::Memory>()),
-      typed(std::make_unique<Korvane::Input::Keys::PressedList>())
+      keyboard(std::make_unique<KeyboardMemory>())
 {
     BecomeDesktop(this);
 }
@@ -112,9 +112,19 @@ void Desktop::BindInput(Korvane::Input::Builder::Port& cursorPositions,
 {
     Korvane::Input::Builder::Connect(cursorPositions, cursorMemory->Input());
     Korvane::Input::Builder::Connect(buttons, buttonMemory->Input());
-    Korvane::Input::Builder::Connect(characters, typed->Input());
+    Korvane::Input::Builder::Connect(characters, keyboard->Characters());
     Guard guard(lock);
     positionsBound = true;
+}
+
+void Desktop::BindKeys(Korvane::Input::Builder::Port& keys)
+{
+    Korvane::Input::Builder::Connect(keys, keyboard->Keys());
+}
+
+Korvane::Input::Builder::Port& Desktop::KeyInput()
+{
+    return keyboard->Keys();
 }
 
 Korvane::Input::Builder::Port& Desktop::ButtonInput()
@@ -124,7 +134,7 @@ Korvane::Input::Builder::Port& Desktop::ButtonInput()
 
 Korvane::Input::Builder::Port& Desktop::CharacterInput()
 {
-    return typed->Input();
+    return keyboard->Characters();
 }
 
 Korvane::Input::Builder::Port& Desktop::CursorInput()
@@ -189,7 +199,7 @@ void Desktop::FrameUpdate(std::uint32_t elapsed)
     // 2. The cursor snapshot, 3. the typed text.
     InputState input;
     TakeCursorSnapshot(input);
-    std::u16string text = typed->TakeText();
+    std::vector<KeyStroke> strokes = keyboard->Take();
 
     // 4. The drag step for the surfaces that held a button at the end of the last routing.
     std::vector<Functionality::FuncActive*> dragging;
@@ -224,11 +234,27 @@ void Desktop::FrameUpdate(std::uint32_t elapsed)
     lastInput.clipStack.clear();
     lastInput.taken = nullptr;
 
-    // 8. Typed text to the focus list.
-    if (!text.empty())
+    // 8. Typed text to the focus list: runs of characters as text, editing keys between
+    // them one by one, in the order they were typed.
+    for (std::size_t at = 0; at < strokes.size();)
+    {
+        std::u16string text;
+        const KeyStroke* key = nullptr;
+        if (strokes[at].key)
+            key = &strokes[at++];
+        else
+            while (at < strokes.size() && !strokes[at].key)
+                text.push_back(char16_t(strokes[at++].code));
         for (Surface* surface : std::vector<Surface*>(focus))
-            if (std::find(focus.begin(), focus.end(), surface) != focus.end())
+        {
+            if (std::find(focus.begin(), focus.end(), surface) == focus.end())
+                continue;
+            if (key)
+                surface->TypeKey(*key);
+            else
                 surface->TypeText(text);
+        }
+    }
 
     // 9. Transitions, 10. the events fired meanwhile.
     RunTransitions(elapsed);
@@ -484,7 +510,7 @@ void Desktop::InvalidateSurface(Surface* surface)
     for (const DirtyEntry& entry : dirty)
         if (entry.surface == surface)
             return;
-    dirty.push_back({surface, surface->GetDesktopRect()});
+    dirty.push_back({surface, surface->GetVisibleDesktopRect()});
 }
 
 void Desktop::InvalidateArea(const Drawing::Rect& area)
@@ -500,7 +526,7 @@ bool Desktop::Draw()
     {
         region.push_back(entry.area);
         if (entry.surface && entry.surface->IsPlaced())
-            region.push_back(entry.surface->GetDesktopRect());
+            region.push_back(entry.surface->GetVisibleDesktopRect());
     }
     dirty.clear();
     Drawing::Rect whole{0, 0, picture->Width(), picture->Height()};

@@ -2,8 +2,9 @@
 // The root surface of a GUI. Once per GUI frame (FrameUpdate, on the desktop-update
 // task's thread) it takes the cursor snapshot and the typed text, serves the drag list,
 // runs the deferred calls, delivers pending events, routes the mouse through the tree,
-// hands the typed text to the focus list, runs the transitions and delivers the events
-// fired meanwhile; Draw then redraws what was invalidated into the desktop's picture.
+// hands the typed text and editing keys to the focus list, runs the transitions and
+// delivers the events fired meanwhile; Draw then redraws what was invalidated into the
+// desktop's picture.
 //
 // The desktop keeps what its surfaces share: the style sheet, the images of the style
 // sheets' content folders (counted), fonts through the platform's font manager (counted),
@@ -60,7 +61,6 @@ class SingleMemory;
 namespace Keys
 {
 class Memory;
-class PressedList;
 } // namespace Keys
 } // namespace Korvane::Input
 
@@ -80,6 +80,7 @@ namespace Skein::Surfaces
 {
 
 class IEventCallback;
+class KeyboardMemory;
 
 namespace Functionality
 {
@@ -111,8 +112,13 @@ public:
     void BindInput(Korvane::Input::Builder::Port& cursorPositions,
                    Korvane::Input::Builder::Port& buttons,
                    Korvane::Input::Builder::Port& characters);
+    // The editing keys (arrows, Home, End, Control with a letter) and the Shift and
+    // Control states from a keyboard's key node; they reach the focus list in the order
+    // they were typed among the characters (TypeKey).
+    void BindKeys(Korvane::Input::Builder::Port& keys);
     Korvane::Input::Builder::Port& ButtonInput();
     Korvane::Input::Builder::Port& CharacterInput();
+    Korvane::Input::Builder::Port& KeyInput();
     Korvane::Input::Builder::Port& CursorInput();
     void PollInput();
     void SetCursor(float x, float y);
@@ -248,7 +254,7 @@ private:
     InputState lastInput;
     std::unique_ptr<Korvane::Input::Cursor::SingleMemory> cursorMemory;
     std::unique_ptr<Korvane::Input::Keys::Memory> buttonMemory;
-    std::unique_ptr<Korvane::Input::Keys::PressedList> typed;
+    std::unique_ptr<KeyboardMemory> keyboard;
     bool positionsBound = false;
     std::uint32_t lastFrameTime = 0;
     bool firstFrame = true;

@@ -82,7 +82,7 @@ Surface::~Surface()
     if (desktop)
     {
         if (placed)
-            desktop->InvalidateArea(GetDesktopRect());
+            desktop->InvalidateArea(GetVisibleDesktopRect());
         desktop->Forget(this);
     }
     // Children go last-first while this surface still hangs in the tree (so their places
@@ -183,7 +183,7 @@ void Surface::AddChild(Surface* child)
     if (!child || child == this)
         return;
     if (child->placed && child->desktop)
-        child->desktop->InvalidateArea(child->GetDesktopRect());
+        child->desktop->InvalidateArea(child->GetVisibleDesktopRect());
     if (child->parent)
         child->parent->RemoveChild(child);
     child->parent = this;
@@ -198,7 +198,7 @@ void Surface::RemoveChild(Surface* child)
     if (!child || child->parent != this)
         return;
     if (child->placed && desktop)
-        desktop->InvalidateArea(child->GetDesktopRect());
+        desktop->InvalidateArea(child->GetVisibleDesktopRect());
     child->Detach();
     child->SetDesktopOfTree(nullptr);
 }
@@ -342,6 +342,27 @@ Drawing::Rect Surface::GetDesktopRect() const
         rect = rect.Moved(above->x + inner.x, above->y + inner.y);
     }
     return rect;
+}
+
+Drawing::Rect Surface::GetVisibleDesktopRect() const
+{
+    // From the root down: each surface's desktop rectangle cuts what is left.
+    std::vector<const Surface*> chain;
+    for (const Surface* surface = this; surface; surface = surface->parent)
+        chain.push_back(surface);
+    std::int32_t offsetX = 0, offsetY = 0;
+    Drawing::Rect visible;
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+    {
+        const Surface* surface = *at;
+        Drawing::Rect rect{offsetX + surface->x, offsetY + surface->y, surface->width,
+                           surface->height};
+        visible = at == chain.rbegin() ? rect : visible.Intersect(rect);
+        Drawing::Rect inner = surface->GetInnerRect();
+        offsetX = rect.x + inner.x;
+        offsetY = rect.y + inner.y;
+    }
+    return visible;
 }
 
 void Surface::Invalidate()

@@ -17,6 +17,8 @@
 //                        (a window's title bar, a box's header)
 //   AcceptStep           the mouse step after the children's (FuncActive's active step)
 //   TypeText             typed text, for surfaces on the desktop's focus list
+//   TypeKey              an editing key (arrows, Home, End, Control with a letter), for
+//                        the same surfaces, in its place among the typed text
 //   TransitionStep       a value of this surface moved by a transition
 //
 // Ownership: a surface owns its children (deleted with it), its background and border.
@@ -67,6 +69,7 @@ namespace Skein::Surfaces
 
 class Desktop;
 struct InputState;
+struct KeyStroke;
 
 class Surface : public Functionality::FuncSurface
 {
@@ -151,6 +154,10 @@ public:
     }
     // The surface's rectangle in desktop coordinates.
     Drawing::Rect GetDesktopRect() const;
+    // The part of it that can show: cut by every ancestor's rectangle, as drawing cuts
+    // children to their parents (empty when nothing of it shows). Invalidation records
+    // this part, so a large surface scrolled inside a small one dirties only the small one.
+    Drawing::Rect GetVisibleDesktopRect() const;
     // The surface that takes the children a layout nests in this one.
     virtual Surface* GetChildHolder() { return this; }
     // Called after the size changed, once the children are laid out again.
@@ -194,6 +201,7 @@ public:
     virtual void HandleInput(InputState& input);
     virtual void AcceptStep(InputState& input);
     virtual void TypeText(std::u16string_view) {}
+    virtual void TypeKey(const KeyStroke&) {}
     bool AcceptsMouse() const { return acceptMouse; }
     bool IsFallthrough() const { return fallthrough; }
 

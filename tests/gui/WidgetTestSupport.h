@@ -1,7 +1,7 @@
 #pragma once
 // The widget tests' desktop: GuiTest's, with the DejaVu faces of the golden scene behind
-// a real font manager, typed characters fed through a real input node, and the events
-// of the desktop recorded.
+// a real font manager, typed characters and keys fed through real input nodes, and the
+// events of the desktop recorded.
 
 #include "GoldenScene.h"
 #include "GuiTestSupport.h"
@@ -22,6 +22,7 @@ protected:
         desktop->SetSize(200, 100);
         Korvane::Input::Builder::Connect(buttons.Output(), desktop->ButtonInput());
         Korvane::Input::Builder::Connect(characters.Output(), desktop->CharacterInput());
+        Korvane::Input::Builder::Connect(keys.Output(), desktop->KeyInput());
         desktop->AddListener(&recorder, nullptr, u"");
     }
     void TearDown() override
@@ -61,6 +62,25 @@ protected:
         }
     }
 
+    // A key (virtual-key code) going down or up on the keyboard's key node.
+    void KeyChange(std::uint16_t virtualKey, bool down)
+    {
+        Korvane::Input::KeyRecord record{
+            virtualKey,
+            down ? Korvane::Input::KeyState::Pressed : Korvane::Input::KeyState::Released, nullptr};
+        keys.Accept(keys.Input(), &record);
+    }
+    // A key pressed and released, with Shift (16) or Control (17) held around it.
+    void Key(std::uint16_t virtualKey, std::uint16_t modifier = 0)
+    {
+        if (modifier)
+            KeyChange(modifier, true);
+        KeyChange(virtualKey, true);
+        KeyChange(virtualKey, false);
+        if (modifier)
+            KeyChange(modifier, false);
+    }
+
     // A click (press in one frame, release in the next) at (x, y).
     void Click(float x, float y)
     {
@@ -84,6 +104,7 @@ protected:
     using Events = std::vector<std::string>;
     std::unique_ptr<Korvane::Text::FontManager> fonts;
     Korvane::Input::Keys::Normal characters;
+    Korvane::Input::Keys::Normal keys;
     EventRecorder recorder;
 };
 

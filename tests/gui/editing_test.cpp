@@ -3,9 +3,11 @@
 
 #include "WidgetTestSupport.h"
 #include "gui/surfaces/Active.h"
+#include "gui/surfaces/widgets/Label.h"
 #include "gui/surfaces/widgets/LabelField.h"
 #include "gui/surfaces/widgets/ProgressBar.h"
 #include "gui/surfaces/widgets/ScrollBar.h"
+#include "gui/surfaces/widgets/ScrollBox.h"
 
 namespace Skein::Tests
 {
@@ -32,12 +34,14 @@ TEST_F(WidgetTest, TypingIntoALabelFieldEditsAndChangesThenChooses)
     EXPECT_FALSE(field->IsEditing());
     EXPECT_FALSE(field->HasAdjective(u"Editing"));
 
-    // Not erased a second time; Delete and other control characters end the input.
-    Click(20, 15);
+    // Not erased a second time; a click right of the text puts the caret at its end;
+    // Delete there removes nothing, and other control characters (Escape) end the input.
+    Click(85, 15);
     EXPECT_EQ(ToUtf8(field->GetText()), "ac");
-    Type(u"d\x7F"
+    EXPECT_EQ(field->GetCaret(), 2u);
+    Type(u"d\x7F\x1B"
          u"e");
-    Frame(20, 15);
+    Frame(85, 15);
     EXPECT_EQ(ToUtf8(field->GetText()), "acd");
     EXPECT_TRUE(field->IsEditing());
     // A press elsewhere ends editing.
@@ -48,6 +52,249 @@ TEST_F(WidgetTest, TypingIntoALabelFieldEditsAndChangesThenChooses)
     Type(u"zz");
     Frame(150, 80);
     EXPECT_EQ(ToUtf8(field->GetText()), "acd") << "typing after editing ended goes nowhere";
+}
+
+class CaretTest : public WidgetTest
+{
+protected:
+    static constexpr std::uint16_t Shift = 16, Control = 17, End = 35, Home = 36, Left = 37,
+                                   Right = 39;
+
+    LabelField* Field(const std::string& text, const std::string& options = "")
+    {
+        Style(R"(LabelField { font-family: "DejaVu Sans"; font-size: 11; text-margin: 3 1 3 0;
+  caret-colour: ffff0000; selection-colour: ff0000ff; background: square; background-colour: ff000000; })");
+        auto* field = dynamic_cast<LabelField*>(Layout(
+            R"(<Surface Type="LabelField" ID="Name"><Alignment Position="10 10 auto auto" Dimensions="150 16"/>
+  <Label><Text Text=")" +
+            text + R"("/></Label>)" + options + "</Surface>"));
+        EXPECT_NE(field, nullptr);
+        return field;
+    }
+    std::string Text(LabelField* field) const { return ToUtf8(field->GetText()); }
+};
+
+TEST_F(CaretTest, KeysMoveTheCaretAndShiftSelectsInTheOrderTyped)
+{
+    LabelField* field = Field("kitchen");
+    Click(155, 15);
+    ASSERT_TRUE(field->IsEditing());
+    EXPECT_EQ(field->GetCaret(), 7u) << "a click right of the text: the caret at its end";
+    Take();
+    // Keys and characters of one frame keep their order: "X" goes in two places left.
+    Key(Left);
+    Key(Left);
+    Type(u"X");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "kitchXen");
+    EXPECT_EQ(field->GetCaret(), 6u);
+    // Shift+Home selects back to the start; a character replaces the selection.
+    Key(Home, Shift);
+    Frame(155, 15);
+    EXPECT_EQ(ToUtf8(field->GetSelectedText()), "kitchX");
+    Type(u"Y");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "Yen");
+    EXPECT_EQ(field->GetCaret(), 1u);
+    EXPECT_FALSE(field->HasSelection());
+    // Home, two Shift+Right: "Ye" selected; Delete removes it; Delete at the start then
+    // removes the character after the caret.
+    Key(Home);
+    Key(Right, Shift);
+    Key(Right, Shift);
+    Frame(155, 15);
+    EXPECT_EQ(ToUtf8(field->GetSelectedText()), "Ye");
+    Type(u"\x7F");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "n");
+    Type(u"ab\x7F");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "ab") << "Delete took the character after the caret";
+    // Left without Shift collapses a selection to its start; backspace then removes the
+    // character before the caret.
+    Key('A', Control);
+    Type(u"\x01");
+    Key(Left);
+    Key(End);
+    Type(u"\b");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "a");
+    EXPECT_EQ(Take({"OnChange"}).size(), 5u) << "one OnChange per frame that changed the text";
+    // Keys reach only a field that is editing.
+    Type(u"\r");
+    Frame(155, 15);
+    Key(Home);
+    Type(u"z");
+    Frame(155, 15);
+    EXPECT_EQ(Text(field), "a");
+}
+
+TEST_F(CaretTest, AMouseDragSelectsAndTypingReplacesTheSelection)
+{
+    LabelField* field = Field("bread and salt");
+    Drawing::Rect place = field->GetDesktopRect();
+    float y = float(place.y + 8);
+    // The press that begins editing may drag a selection too: from before "b" to after
+    // "bread".
+    Frame(float(place.x + field->CaretX(0)), y);
+    Press();
+    Frame(float(place.x + field->CaretX(0)), y);
+    Frame(float(place.x + field->CaretX(5) + 1), y);
+    Release();
+    Frame(float(place.x + field->CaretX(5) + 1), y);
+    ASSERT_TRUE(field->IsEditing());
+    EXPECT_EQ(ToUtf8(field->GetSelectedText()), "bread");
+    // While editing, a drag from after "and" back to the space before it.
+    float from = float(place.x + field->CaretX(9)), to = float(place.x + field->CaretX(5));
+    Frame(from, y);
+    Press();
+    Frame(from, y);
+    Frame(to, y);
+    Release();
+    Frame(to, y);
+    EXPECT_EQ(ToUtf8(field->GetSelectedText()), " and");
+    EXPECT_EQ(field->GetCaret(), 5u) << "the caret stays where the drag ended";
+    Type(u" or");
+    Frame(to, y);
+    EXPECT_EQ(Text(field), "bread or salt");
+    // A click places the caret without selecting.
+    Click(float(place.x + field->CaretX(2)), y);
+    EXPECT_EQ(field->GetCaret(), 2u);
+    EXPECT_FALSE(field->HasSelection());
+}
+
+TEST_F(CaretTest, TheCaretAndTheSelectionAreDrawnOnlyWhileEditing)
+{
+    LabelField* field = Field("salt");
+    Drawing::Rect place = field->GetDesktopRect();
+    auto caretPixels = [&]
+    {
+        desktop->Draw();
+        int count = 0;
+        for (int y = place.y; y < place.Bottom(); ++y)
+            for (int x = place.x; x < place.Right(); ++x)
+                count += Pixel(x, y) == 0xFFFF0000u;
+        return count;
+    };
+    Frame(-1, -1);
+    EXPECT_EQ(caretPixels(), 0);
+    Click(155, 15);
+    int caretHeight = caretPixels();
+    EXPECT_EQ(caretHeight, field->GetLineHeight()) << "a line one pixel wide, a text line high";
+    std::int32_t caretColumn = place.x + field->CaretX(4);
+    EXPECT_EQ(Pixel(caretColumn, place.y + 6), 0xFFFF0000u);
+    // Shift+Home: the selection's blue lies behind the text, between the caret places.
+    Key(Home, Shift);
+    Frame(155, 15);
+    desktop->Draw();
+    EXPECT_EQ(Pixel(place.x + field->CaretX(0), place.y + 6), 0xFFFF0000u) << "caret moved";
+    int blue = 0;
+    for (int x = place.x + field->CaretX(0) + 1; x < caretColumn; ++x)
+        blue += Pixel(x, place.y + 2) == 0xFF0000FFu;
+    EXPECT_GT(blue, (caretColumn - place.x - field->CaretX(0)) / 2);
+    EXPECT_EQ(Pixel(caretColumn + 4, place.y + 2), 0xFF000000u) << "nothing past the selection";
+    Type(u"\r");
+    Frame(155, 15);
+    EXPECT_EQ(caretPixels(), 0);
+}
+
+TEST_F(CaretTest, EraseOnTheNextEditClearsOnceAndThenKeepsTheText)
+{
+    // The login menu's name field: a suggestion shown until the player edits it.
+    LabelField* field = Field("Your name", R"(<LabelField Erase="Next"/>)");
+    Click(40, 15);
+    EXPECT_EQ(Text(field), "");
+    EXPECT_EQ(field->GetCaret(), 0u);
+    Type(u"Mira\r");
+    Frame(40, 15);
+    EXPECT_EQ(Text(field), "Mira");
+    Click(155, 15);
+    EXPECT_EQ(Text(field), "Mira") << "only the next edit erases";
+    EXPECT_EQ(field->GetCaret(), 4u);
+    // Set again from code (as the login menu does after a language change).
+    Type(u"\r");
+    Frame(155, 15);
+    field->SetText(u"Nameless");
+    field->SetEraseNext();
+    Click(155, 15);
+    EXPECT_EQ(Text(field), "");
+}
+
+TEST_F(CaretTest, ATextWiderThanTheFieldScrollsToKeepTheCaretInside)
+{
+    LabelField* field = Field("salt");
+    field->SetPixelPlace(10, 10, 60, 16);
+    Click(65, 15);
+    ASSERT_TRUE(field->IsEditing());
+    Type(u" and bread and honey and milk");
+    Frame(65, 15);
+    EXPECT_GT(field->GetScroll(), 0) << "the end of the text is in view";
+    EXPECT_LE(field->CaretX(field->GetCaret()), 60 - 3 - 1) << "inside the right margin";
+    EXPECT_GE(field->CaretX(field->GetCaret()), 3);
+    desktop->Draw();
+    EXPECT_EQ(Pixel(10 + field->CaretX(field->GetCaret()), 16), 0xFFFF0000u) << "caret drawn";
+    EXPECT_EQ(PixelsNot(0xFF000000u, 10, 10, 3, 16), 0) << "no text in the left margin";
+    // Home scrolls back to the start; clicks map through the scroll.
+    Key(Home);
+    Frame(65, 15);
+    EXPECT_EQ(field->GetScroll(), 0);
+    Key(End);
+    Frame(65, 15);
+    std::int32_t scrolled = field->GetScroll();
+    Click(float(10 + field->CaretX(field->GetText().size() - 4)), 15);
+    EXPECT_EQ(field->GetCaret(), field->GetText().size() - 4);
+    EXPECT_EQ(field->GetScroll(), scrolled) << "a caret in view moves nothing";
+    Type(u"\r");
+    Frame(65, 15);
+    EXPECT_EQ(field->GetScroll(), 0) << "ending the edit shows the start again";
+}
+
+TEST_F(WidgetTest, ALabelResizedToContentFollowsItsText)
+{
+    Style(R"(Label { font-family: "DejaVu Sans"; font-size: 11; text-margin: 2 1 3 4; })");
+    auto* label = dynamic_cast<Label*>(Layout(R"(
+<Surface Type="Label" ID="Fit"><Alignment Position="5 5 auto auto" Dimensions="10 40" ResizeToContent="horizontal"/>
+  <Label><Text Text="salt"/></Label></Surface>)"));
+    ASSERT_NE(label, nullptr);
+    std::int32_t line = label->GetLineHeight();
+    std::int32_t salt = std::int32_t(label->MeasureText(u"salt"));
+    EXPECT_EQ(label->GetPlace().width, salt + 1 + 2 + 3) << "the widest line + 1 + the margins";
+    EXPECT_EQ(label->GetPlace().height, 40) << "only the width follows";
+    label->SetText(u"salt and bread<br/>tea");
+    EXPECT_EQ(label->GetPlace().width, std::int32_t(label->MeasureText(u"salt and bread")) + 1 + 5);
+    EXPECT_EQ(label->GetPlace().x, 5) << "the offsets stay";
+
+    // Vertically: as many lines as the width makes of the text, no height limit.
+    label->SetProperty(u"resize-to-content", u"vertical");
+    label->SetPixelPlace(5, 5, 60, 10);
+    label->SetText(u"warm milk with honey and bread");
+    std::size_t lines = label->LayOutFor(60, 0).lines.size();
+    EXPECT_GT(lines, 2u);
+    EXPECT_EQ(label->GetPlace().height, std::int32_t(lines) * line + 1 + 4);
+    EXPECT_EQ(label->GetTextLayout().lines.size(), lines) << "every line shows";
+    EXPECT_EQ(label->GetPlace().width, 60);
+}
+
+TEST_F(WidgetTest, ScrollingRedrawsOnlyTheVisiblePartOfTheContent)
+{
+    desktop->SetSize(200, 300);
+    Style(R"(Label { font-family: "DejaVu Sans"; font-size: 11; text-line-count: infinite; })");
+    auto* box = dynamic_cast<ScrollBox*>(Layout(R"(
+<Surface Type="ScrollBox" ID="Box"><Alignment Position="20 20 auto auto" Dimensions="100 50"/>
+  <Surface Type="Label" ID="Long"><Alignment Position="0 0 auto auto" Dimensions="88 2000"/>
+    <Label><Text Text="a long recipe"/></Label></Surface></Surface>)"));
+    ASSERT_NE(box, nullptr);
+    Frame(-1, -1);
+    desktop->Draw();
+    desktop->TakeDrawnRows();
+    box->ScrollTo(0, 100);
+    ASSERT_EQ(box->GetOffsetY(), 100);
+    desktop->Draw();
+    std::pair<std::int32_t, std::int32_t> rows = desktop->TakeDrawnRows();
+    EXPECT_GE(rows.first, 20);
+    EXPECT_LE(rows.second, 70) << "the 2,000-pixel content is cut to the box when it moves";
+    EXPECT_EQ(desktop->FindByName(u"Long")->GetVisibleDesktopRect(),
+              (Drawing::Rect{20, 20, 88, 50}));
 }
 
 TEST_F(WidgetTest, AnEditPreventedFieldNeverEdits)

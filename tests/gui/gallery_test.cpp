@@ -68,7 +68,7 @@ TEST_F(GalleryTest, TheGalleryIsTriedWithMouseAndKeyboard)
     // window by its title bar: the widgets move with it.
     auto* name = dynamic_cast<LabelField*>(desktop->FindByName(u"Name"));
     Drawing::Rect field = name->GetDesktopRect();
-    Click(float(field.x + 5), float(field.y + 5));
+    Click(float(field.Right() - 5), float(field.y + 5));
     Type(u"\b\b\b\b\bMira\r");
     Frame(-1, -1);
     EXPECT_EQ(ToUtf8(name->GetText()), "Mira");

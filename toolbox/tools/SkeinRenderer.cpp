@@ -191,12 +191,18 @@ void SkeinRenderer::Render()
     }
 
     Korvane::GPU::Device* device = graphics->GetDevice();
+    // The unit quad covers the back buffer, moved half a pixel up and left: the device
+    // puts pixel centres on whole coordinates, so without the shift every pixel would
+    // sample the picture on the border between two texels and take either at random
+    // (text came out torn and the picture a pixel off).
+    float backWidth = float(std::max(graphics->GetWidth(), 1));
+    float backHeight = float(std::max(graphics->GetHeight(), 1));
     Korvane::GPU::Matrix projection{};
     projection.m[0][0] = 2.0f;
     projection.m[1][1] = -2.0f;
     projection.m[2][2] = 1.0f;
-    projection.m[3][0] = -1.0f;
-    projection.m[3][1] = 1.0f;
+    projection.m[3][0] = -1.0f - 1.0f / backWidth;
+    projection.m[3][1] = 1.0f + 1.0f / backHeight;
     projection.m[3][3] = 1.0f;
     device->SetTransform(Korvane::GPU::TransformType::World, Korvane::GPU::Matrix::Identity());
     device->SetTransform(Korvane::GPU::TransformType::View, Korvane::GPU::Matrix::Identity());

@@ -34,6 +34,7 @@ bool FuncActive::IsHovered(std::int32_t cursor) const
 void FuncActive::FireMouse(std::u16string_view type, const InputState& input, std::int32_t button,
                            bool withRelative)
 {
+    MouseEvent(type, input, button);
     Surface& surface = GetSurface();
     std::u16string name = IsDisabled() ? u"Disabled" + std::u16string(type) : std::u16string(type);
     if (!surface.HasListener(name))

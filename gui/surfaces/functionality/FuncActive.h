@@ -15,7 +15,8 @@
 //
 // A surface with this mix-in calls ActiveStep from its AcceptStep before the base's; the
 // desktop calls DragStep for the surfaces on its drag list. Pressed() is the click step:
-// a check box overrides it to toggle instead of firing "OnPressed".
+// a check box overrides it to toggle instead of firing "OnPressed". MouseEvent sees every
+// mouse event as it happens (a label field places its caret on presses and drags).
 
 #include "gui/surfaces/functionality/FuncSurface.h"
 
@@ -57,6 +58,9 @@ public:
 
 protected:
     virtual void Pressed(const InputState& input, std::int32_t button);
+    // Every mouse event of the surface as it happens (before it is fired, and whether or
+    // not anybody listens): for widgets that follow presses and drags themselves.
+    virtual void MouseEvent(std::u16string_view, const InputState&, std::int32_t) {}
     void FireMouse(std::u16string_view type, const InputState& input, std::int32_t button,
                    bool withRelative = false);
 

@@ -62,6 +62,7 @@ void FuncLabel::Changed()
 {
     stale = true;
     GetSurface().Invalidate();
+    TextChanged();
 }
 
 void FuncLabel::SetText(std::u16string_view newText)
@@ -240,31 +241,39 @@ std::int32_t FuncLabel::GetLineHeight()
     return std::int32_t(std::ceil(exact - 0.5f));
 }
 
+std::int32_t FuncLabel::GetAscent()
+{
+    Korvane::Text::SizedFont* sized = Font();
+    return sized ? std::int32_t(std::lround(sized->GetChain().GetAscender(size)))
+                 : std::int32_t(size);
+}
+
+TextLayoutResult FuncLabel::LayOutFor(std::int32_t width, std::int32_t height)
+{
+    std::u16string shown = GetShownText();
+    TextLayoutInput input;
+    input.text = shown;
+    input.measure = [this](std::u16string_view run) { return Measure(run); };
+    input.width = width > 0 ? std::max(width - margin.left - margin.right, 1) : 0;
+    input.height =
+        height > 0 && !unlimitedLines ? std::max(height - margin.top - margin.bottom, 1) : 0;
+    input.lineLimit = lineLimit;
+    input.fixedLines = fixedLines;
+    input.lineHeight = GetLineHeight();
+    input.ascent = GetAscent();
+    input.horizontal = horizontal;
+    input.justifyRest = justifyRest;
+    input.vertical = vertical;
+    return LayOutText(input);
+}
+
 const TextLayoutResult& FuncLabel::GetTextLayout()
 {
     if (!stale)
         return layout;
     stale = false;
-    Surface& surface = GetSurface();
-    Drawing::Rect place = surface.GetPlace();
-    std::u16string shown = GetShownText();
-    Korvane::Text::SizedFont* sized = Font();
-    TextLayoutInput input;
-    input.text = shown;
-    input.measure = [this](std::u16string_view run) { return Measure(run); };
-    input.width = place.width > 0 ? std::max(place.width - margin.left - margin.right, 1) : 0;
-    input.height = place.height > 0 && !unlimitedLines
-                       ? std::max(place.height - margin.top - margin.bottom, 1)
-                       : 0;
-    input.lineLimit = lineLimit;
-    input.fixedLines = fixedLines;
-    input.lineHeight = GetLineHeight();
-    input.ascent =
-        sized ? std::int32_t(std::lround(sized->GetChain().GetAscender(size))) : std::int32_t(size);
-    input.horizontal = horizontal;
-    input.justifyRest = justifyRest;
-    input.vertical = vertical;
-    layout = LayOutText(input);
+    Drawing::Rect place = GetSurface().GetPlace();
+    layout = LayOutFor(place.width, place.height);
     return layout;
 }
 
@@ -280,6 +289,22 @@ void FuncLabel::DrawRun(Drawing::DrawContext& context, const TextRun& run, float
     for (std::size_t at = 0; at < run.text.size(); ++at)
         x += context.DrawText(*font, std::u16string_view(run.text).substr(at, 1), x, baseline) +
              spacing;
+}
+
+void FuncLabel::DrawLine(Drawing::DrawContext& context, std::u16string_view line, float x,
+                         float baseline, const Drawing::Rect& clip)
+{
+    if (!Font() || !context.PushClip(clip))
+        return;
+    TextRun run{std::u16string(line), x - float(margin.left), baseline - float(margin.top)};
+    if (shadowColour.blend > 0)
+    {
+        context.SetColour(shadowColour);
+        DrawRun(context, run, float(shadowOffset.left), float(shadowOffset.top));
+    }
+    context.SetColour(colour);
+    DrawRun(context, run, 0, 0);
+    context.PopClip();
 }
 
 void FuncLabel::DrawLabel(Drawing::DrawContext& context)

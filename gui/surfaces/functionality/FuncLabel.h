@@ -70,6 +70,10 @@ public:
     // True when `option` is the "Label" element.
     bool LoadLabelOption(const Korvane::IO::XmlNode& option);
     void DrawLabel(Drawing::DrawContext& context);
+    // Draws one line of text as the label draws its runs (font, colour, shadow), its pen
+    // at (x, baseline) from the surface's corner, cut to `clip` (desktop coordinates).
+    void DrawLine(Drawing::DrawContext& context, std::u16string_view line, float x, float baseline,
+                  const Drawing::Rect& clip);
 
     virtual void SetText(std::u16string_view text);
     const std::u16string& GetText() const { return text; }
@@ -80,6 +84,16 @@ public:
     // Call when the surface's size changed.
     void TextBoxChanged() { stale = true; }
     std::int32_t GetLineHeight();
+    // The font's ascent in pixels (the font size without a font).
+    std::int32_t GetAscent();
+    // The text laid out now for a box of `width` × `height` (0 or less: unlimited), as
+    // the label would be with that inner size; the label's own layout is not touched.
+    TextLayoutResult LayOutFor(std::int32_t width, std::int32_t height);
+    // The width of a run of characters in the label's font, spacing and kerning.
+    float MeasureText(std::u16string_view run) { return Measure(run); }
+    const Drawing::Sides& GetTextMargin() const { return margin; }
+    const Drawing::Colour& GetTextColour() const { return colour; }
+    TextAlign GetHorizontalAlign() const { return horizontal; }
     float GetCapitalShift() const { return capitalShift; }
     float GetCapitalEnlarge() const { return capitalEnlarge; }
 
@@ -90,6 +104,12 @@ private:
     void DrawRun(Drawing::DrawContext& context, const TextRun& run, float dx, float dy);
     void Changed();
 
+protected:
+    // Called whenever something the text's look depends on changed (after the surface
+    // was invalidated).
+    virtual void TextChanged() {}
+
+private:
     std::u16string text;
     std::u16string family;
     std::u16string face = u"normal";

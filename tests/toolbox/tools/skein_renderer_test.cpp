@@ -131,8 +131,20 @@ TEST_F(SkeinRendererTest, TheGoldenSceneIsDrawnOverTheFrame)
     EXPECT_TRUE(Golden::MatchesPicture(AsImage(frame), "over-frame.png", 3));
     // Where the GUI is transparent the frame shows; where it is opaque the GUI does.
     EXPECT_EQ(frame.Pixel(5, 195) | 0xFF000000u, FrameColour);
+    // Every opaque pixel of the GUI's picture reaches its own pixel of the frame (a quad
+    // half a pixel off samples texel borders: text tears and the picture moves a pixel).
     const Skein::Drawing::Picture& picture = desktop->GetPicture();
-    EXPECT_EQ(frame.Pixel(100, 100) & 0xFFFFFF, picture.At(100, 100) & 0xFFFFFF);
+    int opaque = 0, moved = 0;
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+        for (std::uint32_t x = 0; x < frame.width; ++x)
+            if (picture.At(std::int32_t(x), std::int32_t(y)) >> 24 == 0xFF)
+            {
+                ++opaque;
+                moved += (frame.Pixel(x, y) & 0xFFFFFF) !=
+                         (picture.At(std::int32_t(x), std::int32_t(y)) & 0xFFFFFF);
+            }
+    EXPECT_GT(opaque, 10000);
+    EXPECT_EQ(moved, 0);
 }
 
 TEST_F(SkeinRendererTest, OnlyChangedRowsAreUploadedAndAStillGuiUploadsNothing)

@@ -114,6 +114,7 @@ void Startup::BindInput()
     const auto& pointer = input->PointerDevices()[0];
     const auto& keyboard = input->Keyboards()[0];
     desktop->BindInput(pointer.cursor->OutputA(), pointer.buttons->Output(), keyboard.characters->Output());
+    desktop->BindKeys(keyboard.keys->Output());
     if (Tools::SkeinRenderer* renderer = environment->GetGuiRenderer())
         renderer->BindKeys(keyboard.keys->Output());
 }
