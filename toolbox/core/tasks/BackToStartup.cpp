@@ -1,7 +1,10 @@
 #include "toolbox/core/tasks/BackToStartup.h"
 
+#include "core/Root.h"
+#include "core/tasks/TaskManager.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
+#include "toolbox/entities/base/world/World.h"
 
 namespace Toolbox::Core::Tasks
 {
@@ -14,9 +17,22 @@ void BackToStartup::Run()
 
 void BackToStartup::UnloadWorld()
 {
-    // Worlds arrive with the world framework, and with them their unload: the scenes
-    // unloaded while this task runs other tasks, then the world's teardown and deletion.
-    // Until then no world is ever shown and there is nothing to unload.
+    Environment* environment = Environment::Current();
+    Entities::Base::World* world = environment ? environment->GetWorld() : nullptr;
+    if (!world)
+        return;
+    // The world fades out, releases its scenes and waits for its resources in its own
+    // frames; once deinitialised it leaves the environment's list and deletes itself
+    // after that frame's walk, clearing the environment's pointer. Meanwhile this task
+    // lends its thread to the task manager, so loads and unloads still in flight finish.
+    world->RequestExit(true);
+    Korvane::Core::TaskManager* tasks = Korvane::Core::Root::Get()->GetTaskManager();
+    while (environment->GetWorld() == world)
+    {
+        tasks->RunOne();
+        if (tasks->HasError())
+            throw tasks->TakeError();
+    }
 }
 
 void BackToStartup::ReturnToStart()
