@@ -1,6 +1,7 @@
 #include "toolbox/core/tasks/BackToStartup.h"
 
 #include "core/Root.h"
+#include "core/debug/Exception.h"
 #include "core/tasks/TaskManager.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
