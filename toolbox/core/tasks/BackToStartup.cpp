@@ -2,6 +2,8 @@
 
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
+#include "gui/surfaces/Desktop.h"
+#include "toolbox/ui/OpeningMenu.h"
 
 namespace Toolbox::Core::Tasks
 {
@@ -21,8 +23,11 @@ void BackToStartup::UnloadWorld()
 
 void BackToStartup::ReturnToStart()
 {
-    // The opening menu joins with the menus.
-    if (CommonMenuManager* menus = Environment::Current()->GetCommonMenuManager())
+    // The editor's opening menu, then the common login menu.
+    Environment* environment = Environment::Current();
+    if (Skein::Surfaces::Desktop* desktop = environment->GetDesktop())
+        new UI::OpeningMenu(desktop, u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
+    if (CommonMenuManager* menus = environment->GetCommonMenuManager())
         menus->OpenLoginMenu();
 }
 
