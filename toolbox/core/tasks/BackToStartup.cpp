@@ -6,6 +6,8 @@
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/world/World.h"
+#include "toolbox/ui/OpeningMenu.h"
+#include "gui/surfaces/Desktop.h"
 
 namespace Toolbox::Core::Tasks
 {
@@ -38,8 +40,11 @@ void BackToStartup::UnloadWorld()
 
 void BackToStartup::ReturnToStart()
 {
-    // The opening menu joins with the menus.
-    if (CommonMenuManager* menus = Environment::Current()->GetCommonMenuManager())
+    // The editor's opening menu, then the common login menu.
+    Environment* environment = Environment::Current();
+    if (Skein::Surfaces::Desktop* desktop = environment->GetDesktop())
+        new UI::OpeningMenu(desktop, u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
+    if (CommonMenuManager* menus = environment->GetCommonMenuManager())
         menus->OpenLoginMenu();
 }
 
