@@ -1,0 +1,102 @@
+#include "game/worlds/World.h"
+
+#include "core/Root.h"
+#include "game/tasks/profiles/CorvelleExtension.h"
+#include "game/worlds/MenuManager.h"
+#include "game/worlds/Scene.h"
+#include "io/profiles/Profile.h"
+#include "toolbox/entities/base/world/Scene.h"
+
+namespace Corvel::Worlds
+{
+
+World::World(Korvane::Core::VirtualFileMan* files) : Toolbox::Entities::Base::World(files) {}
+
+void World::AfterInitialise()
+{
+    Start();
+}
+
+void World::Start()
+{
+    SetBorderColour(GameBorderColour);
+    SetDefaultBackground(GameDefaultBackground);
+    SetLoadingColour(GameLoadingColour);
+    returningToMenu = false;
+    Scene* logo = GetScene(MenuManager::LogoScene, false);
+    SwitchToScene(logo);
+    ReleaseScene(logo);
+}
+
+World::Scene* World::NewScene(std::u16string_view path)
+{
+    return new Worlds::Scene(path, this);
+}
+
+void World::ApplySceneSwitch(FrameInfo* frameInfo)
+{
+    Scene* before = activeScene;
+    Toolbox::Entities::Base::World::ApplySceneSwitch(frameInfo);
+    if (activeScene != before)
+    {
+        sceneToInspect = activeScene;
+        inspectionPending = true;
+    }
+}
+
+void World::UpdatePause(FrameInfo* frameInfo)
+{
+    if (TakeMainMenuRequest())
+    {
+        SetPaused(false);
+        SetPauseAllowed(false);
+        returningToMenu = true;
+    }
+    Toolbox::Entities::Base::World::UpdatePause(frameInfo);
+    if (returningToMenu)
+        fadeTarget = 1.0f;
+}
+
+void World::FrameMain(FrameInfo* frameInfo)
+{
+    if (returningToMenu && fadeAmount == 1.0f)
+    {
+        Scene* kitchen = GetScene(IsFinishedGame() ? MenuManager::NightScene : MenuManager::DayScene, false);
+        SwitchToScene(kitchen);
+        ReleaseScene(kitchen);
+        returningToMenu = false;
+    }
+    if (inspectionPending && (!sceneToInspect || sceneToInspect->IsLoaded()))
+    {
+        inspectionPending = false;
+        std::vector<IEntity*> characters;
+        if (sceneToInspect)
+            sceneToInspect->FindByType(characters, u"ControlledCharacter");
+        CurrentSceneChanged(sceneToInspect, characters);
+    }
+    Toolbox::Entities::Base::World::FrameMain(frameInfo);
+}
+
+bool World::TakeMainMenuRequest()
+{
+    return false;
+}
+
+bool World::IsFinishedGame()
+{
+    Korvane::Core::Root* root = Korvane::Core::Root::Get();
+    Korvane::Core::Profile* profiles = root ? root->GetProfiles() : nullptr;
+    auto* extension = profiles ? dynamic_cast<Tasks::Profiles::CorvelleExtension*>(
+                                     profiles->FindExtension(Tasks::Profiles::CorvelleExtension::Name))
+                               : nullptr;
+    return extension && extension->hasFinishedGame;
+}
+
+void World::CurrentSceneChanged(Scene*, const std::vector<IEntity*>& characters)
+{
+    controlledCharacters = characters;
+    // The developer panel of the controlled characters takes the list here once it
+    // exists in the game.
+}
+
+} // namespace Corvel::Worlds
