@@ -4,6 +4,7 @@
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "game/worlds/MenuManager.h"
 #include "game/worlds/Scene.h"
+#include "game/worlds/debug/ControlDebug.h"
 #include "io/profiles/Profile.h"
 #include "toolbox/entities/base/world/Scene.h"
 
@@ -11,6 +12,26 @@ namespace Corvel::Worlds
 {
 
 World::World(Korvane::Core::VirtualFileMan* files) : Toolbox::Entities::Base::World(files) {}
+
+World::~World()
+{
+    if (controlDebug)
+        RemoveDebugElement(controlDebug.get());
+}
+
+void World::AfterCreateSubsystems()
+{
+    controlDebug = std::make_unique<Debug::ControlDebug>();
+    AddDebugElement(controlDebug.get());
+}
+
+void World::BeforeMenusClose()
+{
+    if (!controlDebug)
+        return;
+    RemoveDebugElement(controlDebug.get());
+    controlDebug.reset();
+}
 
 void World::AfterInitialise()
 {
@@ -95,8 +116,8 @@ bool World::IsFinishedGame()
 void World::CurrentSceneChanged(Scene*, const std::vector<IEntity*>& characters)
 {
     controlledCharacters = characters;
-    // The developer panel of the controlled characters takes the list here once it
-    // exists in the game.
+    if (controlDebug)
+        controlDebug->ChangedWorld(characters);
 }
 
 } // namespace Corvel::Worlds

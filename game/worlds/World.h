@@ -18,10 +18,16 @@
 #include "toolbox/entities/base/world/World.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Corvel::Worlds
 {
+
+namespace Debug
+{
+class ControlDebug;
+}
 
 class World : public Toolbox::Entities::Base::World
 {
@@ -34,16 +40,23 @@ public:
     static constexpr std::uint32_t GameLoadingColour = 0xFF211917;
 
     explicit World(Korvane::Core::VirtualFileMan* files = nullptr);
+    ~World() override;
 
     // The world's start: colours, and the logo as the current scene.
     virtual void Start();
+    // Creates the developer panel of the controlled characters and registers it as a
+    // debug element (it shows only in developer mode).
+    void AfterCreateSubsystems() override;
     void AfterInitialise() override;
+    // Unregisters and deletes the developer panel.
+    void BeforeMenusClose() override;
     Scene* NewScene(std::u16string_view path) override;
     void ApplySceneSwitch(FrameInfo* frameInfo) override;
 
     bool IsReturningToMenu() const { return returningToMenu; }
     // The controlled characters last handed to the developer panel.
     const std::vector<IEntity*>& GetControlledCharacters() const { return controlledCharacters; }
+    Debug::ControlDebug* GetControlDebug() const { return controlDebug.get(); }
 
 protected:
     // The input step: the pause menu's main-menu request, then the base's step.
@@ -65,6 +78,7 @@ protected:
     Scene* sceneToInspect = nullptr;
     bool inspectionPending = false;
     std::vector<IEntity*> controlledCharacters;
+    std::unique_ptr<Debug::ControlDebug> controlDebug;
 };
 
 } // namespace Corvel::Worlds

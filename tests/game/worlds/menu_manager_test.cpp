@@ -261,3 +261,43 @@ TEST_F(MenuManagerTest, TheReturnFromThePauseMenuWaitsForAFadeOfExactlyOne)
 
 } // namespace
 } // namespace Corvel::Worlds::Tests
+
+namespace Corvel::Worlds::Tests
+{
+namespace
+{
+
+// A probe that counts as a controlled character.
+class CharacterProbe : public Toolbox::Entities::Tests::Probe
+{
+public:
+    bool IsType(std::u16string_view typeName) const override
+    {
+        return typeName == u"ControlledCharacter" || Probe::IsType(typeName);
+    }
+};
+Toolbox::Entities::Base::Technical::EntityFactory<CharacterProbe> characterProbeFactory{u"TestCharacter"};
+
+TEST_F(GameWorldScene, TheControlledCharactersOfEachNewCurrentSceneAreHandedOver)
+{
+    game->AfterCreateSubsystems();
+    ASSERT_NE(game->GetControlDebug(), nullptr);
+    WriteGameScene("scenes/two.xml", "<Entity type=\"TestCharacter\" id=\"aurel\"/>" + Probe("clock") +
+                                         "<Entity type=\"TestCharacter\" id=\"mira\"/>");
+    WriteGameScene("scenes/none.xml", Probe("clock"));
+    Current(u"./scenes/two.xml");
+    Frame();
+    ASSERT_EQ(game->handedCharacters.size(), 1u);
+    ASSERT_EQ(game->handedCharacters.back().size(), 2u);
+    EXPECT_EQ(*game->handedCharacters.back()[1]->GetName(), u"mira");
+
+    Current(u"./scenes/none.xml");
+    Frame();
+    ASSERT_EQ(game->handedCharacters.size(), 2u);
+    EXPECT_TRUE(game->handedCharacters.back().empty());
+    game->BeforeMenusClose();
+    EXPECT_EQ(game->GetControlDebug(), nullptr);
+}
+
+} // namespace
+} // namespace Corvel::Worlds::Tests
