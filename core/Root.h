@@ -117,6 +117,9 @@ public:
     Graphical::GraphicalManager* GetGraphics() const { return graphics; }
     // Programs that run without the launch (tests, tools) install their own manager.
     void SetGraphics(Graphical::GraphicalManager* manager) { graphics = manager; }
+    void SetFileMan(VirtualFileMan* manager) { fileMan = manager; }
+    void SetProfiles(Profile* manager) { profiles = manager; }
+    void SetLanguage(Text::LanguageDictionary* dictionary) { language = dictionary; }
     // Input devices, the entry nodes of the input graph, window messages (Input).
     Input::InputManager* GetInput() const { return input; }
     // OpenAL device and context, and the sources handed out (Audio).

@@ -1,15 +1,50 @@
 #include "toolbox/core/CommonMenuManager.h"
 
+#include "gui/surfaces/Desktop.h"
+#include "toolbox/core/Environment.h"
+#include "toolbox/ui/Menu.h"
+
 namespace Toolbox::Core
 {
 
 using Korvane::Threads::Guard;
 
-// The menus are created on the GUI desktop from their layouts once the GUI library
-// exists; until then there is no menu to open.
+UI::Menu* CommonMenuManager::CreateLoginMenu(Skein::Surfaces::Surface* parent)
+{
+    // The framework\'s menu classes join next.
+    (void)parent;
+    return nullptr;
+}
+
+UI::Menu* CommonMenuManager::CreateSettingsMenu(Skein::Surfaces::Surface* parent)
+{
+    // The framework\'s menu classes join next.
+    (void)parent;
+    return nullptr;
+}
+
+UI::Menu* CommonMenuManager::CreateTechnicalMenu(Skein::Surfaces::Surface* parent)
+{
+    // The framework\'s menu classes join next.
+    (void)parent;
+    return nullptr;
+}
+
+void CommonMenuManager::OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*))
+{
+    Guard guard(lock);
+    if (menu)
+        return;
+    Environment* environment = Environment::Current();
+    Skein::Surfaces::Desktop* desktop = environment ? environment->GetDesktop() : nullptr;
+    if (!desktop)
+        return;
+    menu = (this->*create)(desktop);
+}
 
 void CommonMenuManager::OpenLoginMenu()
 {
+    OpenMenu(loginMenu, &CommonMenuManager::CreateLoginMenu);
 }
 
 void CommonMenuManager::CloseLoginMenu()
@@ -19,6 +54,7 @@ void CommonMenuManager::CloseLoginMenu()
 
 void CommonMenuManager::OpenSettingsMenu()
 {
+    OpenMenu(settingsMenu, &CommonMenuManager::CreateSettingsMenu);
 }
 
 void CommonMenuManager::CloseSettingsMenu()
@@ -28,6 +64,7 @@ void CommonMenuManager::CloseSettingsMenu()
 
 void CommonMenuManager::OpenTechnicalMenu()
 {
+    OpenMenu(technicalMenu, &CommonMenuManager::CreateTechnicalMenu);
 }
 
 void CommonMenuManager::CloseTechnicalMenu()
@@ -53,11 +90,40 @@ bool CommonMenuManager::IsTechnicalMenuOpen()
     return technicalMenu != nullptr;
 }
 
-void CommonMenuManager::CloseMenu(UI::Menu*& menu)
+UI::Menu* CommonMenuManager::GetLoginMenu()
 {
     Guard guard(lock);
-    // A menu asked to close animates out and deletes itself (a timed element with
-    // period 0); the manager only forgets it.
+    return loginMenu;
+}
+
+UI::Menu* CommonMenuManager::GetSettingsMenu()
+{
+    Guard guard(lock);
+    return settingsMenu;
+}
+
+UI::Menu* CommonMenuManager::GetTechnicalMenu()
+{
+    Guard guard(lock);
+    return technicalMenu;
+}
+
+void CommonMenuManager::Forget(UI::Menu* menu)
+{
+    Guard guard(lock);
+    for (UI::Menu** held : {&loginMenu, &settingsMenu, &technicalMenu})
+        if (*held == menu)
+            *held = nullptr;
+}
+
+void CommonMenuManager::CloseMenu(UI::Menu*& menu)
+{
+    // The request is made under the manager's lock, so the menu cannot go meanwhile (a
+    // menu going away waits for the lock in Forget); it takes no lock of the menu's.
+    Guard guard(lock);
+    if (!menu)
+        return;
+    menu->RequestClose();
     menu = nullptr;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // The menus every game on the framework shares: the login menu, the settings menu and
 // the technical settings menu, each open at most once. Opening a menu that is open does
-// nothing; closing asks the menu to animate out and remove itself, and forgets it.
-//
-// The menus themselves are built on the GUI library; until it exists the manager keeps
-// the bookkeeping only and opens nothing. A game replaces the opening slots with its own
-// menu classes.
+// nothing; opening creates it on the environment's desktop from its layout (root surface
+// "UserMenu"). Closing asks the menu to animate out and remove itself, and forgets it; a
+// menu that closes by itself is forgotten when it goes (Forget). A game replaces the
+// opening slots with its own menu classes (CreateLoginMenu and its siblings).
 
 #include "core/threading/CriticalSection.h"
+
+namespace Skein::Surfaces
+{
+class Surface;
+}
 
 namespace Toolbox::UI
 {
@@ -35,8 +39,20 @@ public:
     bool IsLoginMenuOpen();
     bool IsSettingsMenuOpen();
     bool IsTechnicalMenuOpen();
+    UI::Menu* GetLoginMenu();
+    UI::Menu* GetSettingsMenu();
+    UI::Menu* GetTechnicalMenu();
+
+    // A menu that is going away: every pointer to it is dropped.
+    void Forget(UI::Menu* menu);
 
 protected:
+    // The menus made by the opening slots, on `parent` (the desktop).
+    virtual UI::Menu* CreateLoginMenu(Skein::Surfaces::Surface* parent);
+    virtual UI::Menu* CreateSettingsMenu(Skein::Surfaces::Surface* parent);
+    virtual UI::Menu* CreateTechnicalMenu(Skein::Surfaces::Surface* parent);
+    // Makes the menu unless one is open (nothing without a desktop).
+    void OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*));
     // Asks an open menu to close and forgets it.
     void CloseMenu(UI::Menu*& menu);
 

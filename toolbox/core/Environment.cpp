@@ -52,6 +52,8 @@ Environment::Environment()
 Environment::~Environment()
 {
     closeListener.Disconnect(nullptr);
+    // Retired elements (menus) may still name the desktop: they go first.
+    DeleteRetired();
     guiRenderer.reset();
     desktop.reset();
     Environment* self = this;
@@ -161,14 +163,57 @@ void Environment::ScheduleTimed(TimedElement* element, std::int32_t period)
         Guard removalGuard(timedRemovalLock);
         timedElements.erase(std::remove(timedElements.begin(), timedElements.end(), element), timedElements.end());
         element->period = TimedElement::NotScheduled;
+        element->dueTime = 0;
         return;
     }
+    // A retired element waits for its deletion: it is never listed again.
+    if (std::find(retiredElements.begin(), retiredElements.end(), element) != retiredElements.end())
+        return;
     if (std::find(timedElements.begin(), timedElements.end(), element) == timedElements.end())
         timedElements.push_back(element);
     element->period = period;
     std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
     std::uint32_t next = element->dueTime + std::uint32_t(period);
     element->dueTime = Korvane::Core::StampBefore(next, now) ? now : next;
+}
+
+void Environment::RetireTimed(TimedElement* element)
+{
+    if (!element)
+        return;
+    Guard guard(timedLock);
+    {
+        Guard removalGuard(timedRemovalLock);
+        timedElements.erase(std::remove(timedElements.begin(), timedElements.end(), element), timedElements.end());
+    }
+    element->period = TimedElement::NotScheduled;
+    element->dueTime = 0;
+    if (std::find(retiredElements.begin(), retiredElements.end(), element) == retiredElements.end())
+        retiredElements.push_back(element);
+}
+
+std::size_t Environment::RetiredCount()
+{
+    Guard guard(timedLock);
+    return retiredElements.size();
+}
+
+void Environment::DeleteRetired()
+{
+    std::vector<TimedElement*> retired;
+    {
+        Guard guard(timedLock);
+        retired.swap(retiredElements);
+    }
+    for (TimedElement* element : retired)
+    {
+        // Whoever still holds the element's lock (the thread that retired it from inside
+        // a locked section) leaves it before the element goes.
+        {
+            Guard elementGuard(element->timedLock);
+        }
+        delete element;
+    }
 }
 
 bool Environment::IsTimed(TimedElement* element)
@@ -203,6 +248,8 @@ void Environment::RunTimedUpdates()
         guard.lock();
         updatingElement = nullptr;
 
+        // An element that took itself off the list (or retired) is not touched again:
+        // the walk goes on with the element that took its place.
         auto listed = std::find(timedElements.begin(), timedElements.end(), element);
         if (listed != timedElements.end())
         {
@@ -212,13 +259,9 @@ void Environment::RunTimedUpdates()
             element->dueTime = Korvane::Core::StampBefore(next, now) ? now : next;
             index = std::size_t(listed - timedElements.begin()) + 1;
         }
-        else
-        {
-            // It took itself off the list: the walk goes on with the element that took
-            // its place.
-            element->dueTime = 0;
-        }
     }
+    guard.unlock();
+    DeleteRetired();
 }
 
 void Environment::AdvanceFrameTime()

@@ -96,11 +96,20 @@ public:
     std::size_t RenderInterfaceCount();
 
     // Period −1 takes the element off the list; otherwise it is listed (once) with the
-    // period, due at the later of (its due time + period) and now.
+    // period, due at the later of (its due time + period) and now. A retired element is
+    // not listed again.
     void ScheduleTimed(TimedElement* element, std::int32_t period);
-    // Updates every active element that is due, in list order.
+    // Updates every active element that is due, in list order; then deletes the
+    // elements retired so far.
     void RunTimedUpdates();
     bool IsTimed(TimedElement* element);
+    // Takes the element off the timed list and deletes it once nothing uses it: at the
+    // end of the next walk (or of the walk running now), after its lock has been left, or
+    // with the environment. This is how an element deletes itself, from its own update
+    // or anywhere else: the walk still holds the element's lock when an update returns,
+    // so an element never deletes itself directly.
+    void RetireTimed(TimedElement* element);
+    std::size_t RetiredCount();
 
     // The frame tasks' work.
     // Update: the frame delta since the previous Update, in whole milliseconds.
@@ -139,6 +148,8 @@ public:
     void SetHideCursor(bool hide) { hideCursor = hide; }
 
 private:
+    // Deletes the retired elements, without holding the timed-list lock.
+    void DeleteRetired();
     void OnCloseRequested(Korvane::Events::Event* event, Korvane::Collections::KeyValues* payload);
 
     std::vector<Tools::IRenderInterface*> renderInterfaces;
@@ -158,6 +169,8 @@ private:
     Korvane::Threads::CriticalSection timedLock;
     Korvane::Threads::CriticalSection timedRemovalLock;
     std::vector<TimedElement*> timedElements;
+    // Owned: waiting for deletion (RetireTimed).
+    std::vector<TimedElement*> retiredElements;
     TimedElement* updatingElement = nullptr;
     std::uint32_t lastFrameTime = 0;
     std::uint32_t frameDelta = 0;

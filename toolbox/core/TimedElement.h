@@ -3,8 +3,10 @@
 // manager. The environment's walk (Environment::RunTimedUpdates) calls TimedUpdate when
 // the element is active and due, holding the element's own lock and not the list's, so
 // the update may schedule or unschedule elements, itself included. The walk still holds
-// the element's lock when the update returns: an element that takes itself off the list
-// must not delete itself inside its update.
+// the element's lock when the update returns: an element never deletes itself, it
+// retires (Environment::RetireTimed) and the environment deletes it once the walk has
+// let go of it. After an element unscheduled or retired itself the walk does not touch
+// it again.
 //
 // The schedule (due time, period) belongs to the environment: it is read and written
 // only under the environment's timed-list lock.
@@ -29,6 +31,11 @@ public:
     // States 0 and 3 are inactive: the element is skipped while it is in one.
     std::int32_t GetTimedState() const { return timedState.load(); }
     void SetTimedState(std::int32_t state) { timedState = state; }
+    // Sets `desired` when the state is `expected`; otherwise `expected` receives it.
+    bool ExchangeTimedState(std::int32_t& expected, std::int32_t desired)
+    {
+        return timedState.compare_exchange_strong(expected, desired);
+    }
     bool IsTimedActive() const
     {
         std::int32_t state = timedState.load();

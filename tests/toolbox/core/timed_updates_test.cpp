@@ -154,3 +154,65 @@ TEST(RenderColours, AFixedColourOrTheCyclingOne)
 }
 
 } // namespace
+
+namespace
+{
+
+// Retires itself from its own update; its destructor reports whether the walk still
+// held its lock (tried from another thread, as the lock is re-entrant) and counts.
+class SelfRetiring : public TimedElement
+{
+public:
+    SelfRetiring(Environment& environment, std::string& log) : environment(environment), log(log) {}
+    ~SelfRetiring() override
+    {
+        bool free = false;
+        std::thread probe([&] {
+            free = TimedLock().TryEnter();
+            if (free)
+                TimedLock().Leave();
+        });
+        probe.join();
+        log += free ? "[deleted]" : "[deleted while locked]";
+    }
+    void TimedUpdate() override
+    {
+        log += "r";
+        environment.RetireTimed(this);
+    }
+
+private:
+    Environment& environment;
+    std::string& log;
+};
+
+} // namespace
+
+TEST_F(TimedUpdates, AnElementThatRetiresInItsUpdateIsDeletedAfterTheWalkLetGoOfIt)
+{
+    Recorder before("a", log), after("c", log);
+    environment.ScheduleTimed(&before, 0);
+    auto* retiring = new SelfRetiring(environment, log);
+    environment.ScheduleTimed(retiring, 0);
+    environment.ScheduleTimed(&after, 0);
+    environment.RunTimedUpdates();
+    EXPECT_EQ(log, "arc[deleted]");
+    EXPECT_EQ(environment.RetiredCount(), 0u);
+    environment.RunTimedUpdates();
+    EXPECT_EQ(log, "arc[deleted]ac");
+
+    // Retired outside a walk (a menu closing from a GUI event): deleted by the next walk,
+    // or with the environment.
+    auto* waiting = new SelfRetiring(environment, log);
+    environment.RetireTimed(waiting);
+    EXPECT_EQ(environment.RetiredCount(), 1u);
+    log.clear();
+    environment.RunTimedUpdates();
+    EXPECT_EQ(log, "ac[deleted]");
+    {
+        Environment other;
+        environment.RetireTimed(nullptr);
+        other.RetireTimed(new SelfRetiring(other, log));
+    }
+    EXPECT_EQ(log, "ac[deleted][deleted]");
+}
