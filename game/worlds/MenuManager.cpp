@@ -1,13 +1,12 @@
 #include "game/worlds/MenuManager.h"
 
-#include "core/Root.h"
 #include "core/strings/String.h"
 #include "game/entities/EffectSupport.h"
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "game/worlds/MainMenu.h"
 #include "game/worlds/MainMenuState.h"
+#include "game/worlds/ProfileFlags.h"
 #include "io/XmlNode.h"
-#include "io/profiles/Profile.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/entity/EventTable.h"
@@ -383,20 +382,12 @@ void MenuManager::ShowCommonMenus(bool show)
 
 Tasks::Profiles::CorvelleExtension* MenuManager::GetExtension()
 {
-    Korvane::Core::Root* root = Korvane::Core::Root::Get();
-    Korvane::Core::Profile* profiles = root ? root->GetProfiles() : nullptr;
-    if (!profiles)
-        return nullptr;
-    return dynamic_cast<Tasks::Profiles::CorvelleExtension*>(
-        profiles->FindExtension(Tasks::Profiles::CorvelleExtension::Name));
+    return ProfileFlags::Current();
 }
 
 void MenuManager::SaveProfile()
 {
-    Korvane::Core::Root* root = Korvane::Core::Root::Get();
-    Korvane::Core::Profile* profiles = root ? root->GetProfiles() : nullptr;
-    if (profiles && !profiles->FileName().empty())
-        profiles->Save();
+    ProfileFlags::Save();
 }
 
 bool MenuManager::IsType(std::u16string_view name) const

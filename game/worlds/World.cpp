@@ -1,11 +1,10 @@
 #include "game/worlds/World.h"
 
-#include "core/Root.h"
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "game/worlds/MenuManager.h"
+#include "game/worlds/ProfileFlags.h"
 #include "game/worlds/Scene.h"
 #include "game/worlds/debug/ControlDebug.h"
-#include "io/profiles/Profile.h"
 #include "toolbox/entities/base/world/Scene.h"
 
 namespace Corvel::Worlds
@@ -105,11 +104,7 @@ bool World::TakeMainMenuRequest()
 
 bool World::IsFinishedGame()
 {
-    Korvane::Core::Root* root = Korvane::Core::Root::Get();
-    Korvane::Core::Profile* profiles = root ? root->GetProfiles() : nullptr;
-    auto* extension = profiles ? dynamic_cast<Tasks::Profiles::CorvelleExtension*>(
-                                     profiles->FindExtension(Tasks::Profiles::CorvelleExtension::Name))
-                               : nullptr;
+    Tasks::Profiles::CorvelleExtension* extension = ProfileFlags::Current();
     return extension && extension->hasFinishedGame;
 }
 
