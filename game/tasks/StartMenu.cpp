@@ -2,8 +2,9 @@
 
 #include "core/Root.h"
 #include "core/debug/Assert.h"
-#include "game/worlds/OpeningMenu.h"
+#include "game/gui/OpeningMenu.h"
 #include "game/worlds/World.h"
+#include "gui/surfaces/Desktop.h"
 #include "io/profiles/DevExtension.h"
 #include "io/profiles/Profile.h"
 #include "toolbox/core/CommonMenuManager.h"
@@ -30,6 +31,14 @@ void StartMenu::Run()
         new GUI::OpeningMenu(environment->GetDesktop(), u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
         return;
     }
+    StartWorld().Run();
+}
+
+void StartWorld::Run()
+{
+    Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+    if (!environment || environment->GetWorld())
+        return;
     auto* world = new Worlds::World;
     environment->SetWorld(world);
     world->Initialise();

@@ -13,4 +13,12 @@ public:
     void Run() override;
 };
 
+// Makes a new game world the environment's and starts it (unless a world is shown). It
+// runs on a task of its own: the world waits for its menus, which the GUI builds.
+class StartWorld : public Korvane::Tasks::Task
+{
+public:
+    void Run() override;
+};
+
 } // namespace Corvel::Tasks
