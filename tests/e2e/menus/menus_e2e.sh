@@ -6,10 +6,15 @@
 #   2. the technical settings (opened from the settings bar of the menus program) change
 #      the window size, and the window takes it;
 #   3. a two-button question answers "No" to a click on "No".
-# With --pictures FOLDER it also saves the login and technical settings menus, in
-# English and German, as PNG files in FOLDER (tools/make-menu-pictures does this).
+# Along the way it takes pictures of the login and technical settings menus, in English
+# and German. With --pictures FOLDER they are kept there (tools/make-menu-pictures
+# redraws docs/pictures this way); with --golden FOLDER PICTURE_DIFFERENCE the English
+# ones are compared with the checked-in pictures of FOLDER (mean difference of the
+# colour channels at most 4 of 255: the build date and the graphics adapter's name differ
+# between machines).
 #
-#     menus_e2e.sh <corvelle> <menus_program> <game folder> [--pictures FOLDER]
+#     menus_e2e.sh <corvelle> <menus_program> <game folder>
+#                  [--pictures FOLDER | --golden FOLDER PICTURE_DIFFERENCE]
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -19,12 +24,18 @@ fi
 corvelle=$(realpath "$1")
 program=$(realpath "$2")
 game=$(realpath "$3")
-pictures=""
+top=$(mktemp -d)
+pictures="$top/shots"
+golden=""
+difference=""
+mkdir -p "$pictures"
 if [ "${4:-}" = "--pictures" ]; then
   mkdir -p "$5"
   pictures=$(realpath "$5")
+elif [ "${4:-}" = "--golden" ]; then
+  golden=$(realpath "$5")
+  difference=$(realpath "$6")
 fi
-top=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$top"' EXIT
 
@@ -64,10 +75,8 @@ click() {
 }
 
 shot() {
-  [ -n "$pictures" ] || return 0
   sleep 0.6
   import -window "$window" "$pictures/$1.png"
-  echo "picture $1.png"
 }
 
 stop() {
@@ -168,3 +177,15 @@ grep -q '^part MessageBox ' log.txt && sleep 0.5
 grep -q '^part MessageBox ' log.txt && fail "the box stayed after its answer"
 stop
 echo "ok: the question answered No"
+
+# 4. The pictures against the checked-in ones.
+if [ -n "$golden" ]; then
+  for name in login-languages login-new-user-en technical-settings-en; do
+    [ -f "$golden/$name.png" ] || fail "no checked-in picture $name.png"
+    read -r width height < <(identify -format '%w %h\n' "$golden/$name.png")
+    mean=$("$difference" "$pictures/$name.png" "$golden/$name.png" 0 0 "$width" "$height") ||
+      fail "$name.png cannot be compared"
+    awk -v m="$mean" 'BEGIN { exit !(m <= 4) }' || fail "$name.png differs from the checked-in picture by $mean"
+    echo "ok: $name.png within $mean of the checked-in picture"
+  done
+fi
