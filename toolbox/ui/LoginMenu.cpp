@@ -11,7 +11,10 @@
 #include "gui/surfaces/widgets/LabelField.h"
 #include "gui/surfaces/widgets/List.h"
 #include "gui/surfaces/widgets/Window.h"
+#include "io/XmlDocument.h"
+#include "io/XmlNode.h"
 #include "io/profiles/LanguageExtension.h"
+#include "core/strings/String.h"
 #include "io/profiles/Profile.h"
 #include "platform/text/LanguageDictionary.h"
 #include "platform/text/LanguageInfo.h"
@@ -68,6 +71,12 @@ Korvane::Core::Profile* Profiles()
 
 } // namespace
 
+namespace
+{
+void AddChoice(List* list, std::u16string_view id, std::u16string_view style, std::u16string_view name,
+               std::u16string_view meta, std::u16string_view icon, int height);
+} // namespace
+
 LoginMenu::LoginMenu(Surface* parent, std::u16string_view layoutPath, std::u16string_view nodeName)
     : Menu(parent, layoutPath, nodeName)
 {
@@ -104,7 +113,7 @@ void LoginMenu::Loaded()
         names = profiles->Names();
     userList->SetSelectable(true);
     for (const std::u16string& name : names)
-        userList->AddTextElement(name, name);
+        AddChoice(userList, name, u"User", name, {}, {}, 36);
     bool anyProfile = !names.empty();
     if (anyProfile)
     {
@@ -138,6 +147,52 @@ void LoginMenu::Loaded()
     Listen(simpleCancel, u"OnPressed");
 }
 
+namespace
+{
+
+// A list element built like a layout's "Surface" element: a surface `height` pixels high
+// of class `style` holding a "Name" label, a "Meta" label and a flag image, none of which
+// takes the mouse (a click anywhere selects the element).
+void AddChoice(List* list, std::u16string_view id, std::u16string_view style, std::u16string_view name,
+               std::u16string_view meta, std::u16string_view icon, int height)
+{
+    Korvane::IO::XmlDocument document(u"Elements");
+    Korvane::IO::XmlNode* elements = document.GetRootElement();
+    Korvane::IO::XmlNode* element = elements->AddChild(u"Surface");
+    element->SetAttribute(u"Type", u"Surface");
+    element->SetAttribute(u"ID", id);
+    element->SetAttribute(u"Style", style);
+    element->SetAttribute(u"Class", u"Choice");
+    Korvane::IO::XmlNode* alignment = element->AddChild(u"Alignment");
+    alignment->SetAttribute(u"Area", u"0 0 0 auto auto " + std::u16string(Korvane::Strings::FormatIntWide(height)));
+    element->AddChild(u"Input")->SetAttribute(u"AcceptMouse", u"ignore");
+    auto part = [&](std::u16string_view type, std::u16string_view partName, std::u16string_view area,
+                    std::u16string_view text)
+    {
+        Korvane::IO::XmlNode* surface = element->AddChild(u"Surface");
+        surface->SetAttribute(u"Type", type);
+        // Named apart from the window's own parts ("Name" is the new user's field).
+        surface->SetAttribute(u"ID", u"Choice" + std::u16string(partName));
+        surface->SetAttribute(u"Class", partName);
+        surface->AddChild(u"Alignment")->SetAttribute(u"Area", area);
+        if (!text.empty() && type == u"Label")
+            surface->AddChild(u"Label")->AddChild(u"Text")->SetAttribute(u"Text", text);
+        return surface;
+    };
+    bool hasMeta = !meta.empty();
+    part(u"Label", u"Name", hasMeta ? u"44 4 8 auto auto 20" : u"44 0 8 0 auto auto", name);
+    if (hasMeta)
+        part(u"Label", u"Meta", u"44 24 8 auto auto 16", meta);
+    Korvane::IO::XmlNode* flag = part(u"Graphical", u"Flag", u"10 auto auto auto 24 16", {});
+    if (!icon.empty())
+        flag->AddChild(u"Graphical")->SetAttribute(u"Image", icon);
+    list->LoadElements(*elements);
+    if (List::Element* made = list->FindElement(id))
+        made->holder->SetProperty(u"mouse-accept", u"ignore");
+}
+
+} // namespace
+
 void LoginMenu::FillLanguages()
 {
     Korvane::Text::LanguageDictionary* dictionary = Korvane::Core::Root::Get()->GetLanguage();
@@ -145,23 +200,10 @@ void LoginMenu::FillLanguages()
         return;
     languageList->SetSelectable(true);
     for (const auto& language : dictionary->GetLanguages())
-    {
-        if (!language->name)
-            continue;
-        std::u16string shown = language->localName.value_or(*language->name);
-        List::Element* element = languageList->AddTextElement(
-            *language->name, shown, nullptr, language->original ? u"Language Original" : u"Language");
-        // The element's text is the language's name; its description and flag beside it.
-        if (Surface* nameLabel = element->holder->FindByName(u"Label"))
-            nameLabel->SetClass(u"Name");
-        auto* meta = Surface::Create<Skein::Surfaces::Label>(element->holder, u"Meta", u"Meta");
-        meta->SetText(language->meta.value_or(u""));
-        meta->SetProperty(u"mouse-accept", u"ignore");
-        auto* flag = Surface::Create<Skein::Surfaces::Graphical>(element->holder, u"Flag", u"Flag");
-        flag->SetProperty(u"mouse-accept", u"ignore");
-        if (language->icon)
-            flag->SetImage(*language->icon);
-    }
+        if (language->name)
+            AddChoice(languageList, *language->name, language->original ? u"Language Original" : u"Language",
+                      language->localName.value_or(*language->name), language->meta.value_or(u""),
+                      language->icon.value_or(u""), 48);
 }
 
 void LoginMenu::ClearLanguageSelection()
@@ -178,7 +220,6 @@ void LoginMenu::ShowNewUserTexts()
     SetPartText(nameField, u"#Users/PleaseEnterYourName");
     SetPartText(create, u"#Users/CreateButton");
     SetPartText(cancel, u"#Users/CancelButton");
-    SetPartText(simpleCancel, u"#Users/CancelButton");
     SetPartText(alreadyInUse, u"#Users/NameAlreadyInUse");
 }
 
