@@ -115,7 +115,8 @@ void MenuManager::LoadResources(LoadingInterface* loading)
     if (type != Type::Main && type != Type::Night)
         return;
     if (!cameraAnimationPath.empty() && !cameraAnimation && loading->resourceMan)
-        cameraAnimation = loading->resourceMan->GetAnimation(cameraAnimationPath, loading->backgroundLoad);
+        cameraAnimation =
+            loading->resourceMan->GetAnimation(cameraAnimationPath, loading->backgroundLoad);
 }
 
 void MenuManager::Initialise(LoadingInterface* loading)
@@ -197,7 +198,8 @@ void MenuManager::FirstUpdate(World* owner)
         owner->SetPauseAllowed(true);
         return;
     case Type::Unknown:
-        EffectSupport::Report(*this, hasElement ? u"unknown menu manager type \u00AB" + typeName + u"\u00BB"
+        EffectSupport::Report(*this, hasElement ? u"unknown menu manager type \u00AB" + typeName +
+                                                      u"\u00BB"
                                                 : u"no \u00ABMenuManager\u00BB element");
         break;
     }
@@ -371,7 +373,8 @@ void MenuManager::SetMenuMode(World* owner, bool on)
 void MenuManager::ShowCommonMenus(bool show)
 {
     Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
-    Toolbox::Core::CommonMenuManager* menus = environment ? environment->GetCommonMenuManager() : nullptr;
+    Toolbox::Core::CommonMenuManager* menus =
+        environment ? environment->GetCommonMenuManager() : nullptr;
     if (!menus)
         return;
     if (show)

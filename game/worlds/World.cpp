@@ -81,7 +81,8 @@ void World::FrameMain(FrameInfo* frameInfo)
 {
     if (returningToMenu && fadeAmount == 1.0f)
     {
-        Scene* kitchen = GetScene(IsFinishedGame() ? MenuManager::NightScene : MenuManager::DayScene, false);
+        Scene* kitchen =
+            GetScene(IsFinishedGame() ? MenuManager::NightScene : MenuManager::DayScene, false);
         SwitchToScene(kitchen);
         ReleaseScene(kitchen);
         returningToMenu = false;

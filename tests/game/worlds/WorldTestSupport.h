@@ -147,13 +147,16 @@ protected:
     {
         WriteGameScene("data/nightfold/Nightfold.xml",
                        Manager("type=\"startup\"") + Probe("logoEvents"));
-        WriteGameScene("data/kitchen/StartupKitchen.xml",
-                       Manager("type=\"main\" camName=\"camera\" camAni=\"./data/kitchen/Drift.nfobj\"") +
-                           Probe("camera") + Probe("candleSmoke") + Probe("gameFaderOverall"));
-        WriteGameScene("data/kitchen/Kitchen.xml", Manager("type=\"ingame\"") + Probe("gameFaderOverall"));
-        WriteGameScene("data/kitchen/ClosedownKitchen.xml",
-                       Manager("type=\"mainNight\" camName=\"camera\" camAni=\"./data/kitchen/Night.nfobj\"") +
-                           Probe("camera") + Probe("candleSmoke") + Probe("gameFaderOverall"));
+        WriteGameScene(
+            "data/kitchen/StartupKitchen.xml",
+            Manager("type=\"main\" camName=\"camera\" camAni=\"./data/kitchen/Drift.nfobj\"") +
+                Probe("camera") + Probe("candleSmoke") + Probe("gameFaderOverall"));
+        WriteGameScene("data/kitchen/Kitchen.xml",
+                       Manager("type=\"ingame\"") + Probe("gameFaderOverall"));
+        WriteGameScene(
+            "data/kitchen/ClosedownKitchen.xml",
+            Manager("type=\"mainNight\" camName=\"camera\" camAni=\"./data/kitchen/Night.nfobj\"") +
+                Probe("camera") + Probe("candleSmoke") + Probe("gameFaderOverall"));
     }
 
     // The scene `path` loaded and made current (the world keeps the one reference).
@@ -188,7 +191,8 @@ protected:
 
     MenuManager* ManagerOf(Scene* scene)
     {
-        return dynamic_cast<MenuManager*>(scene->FindByName(Toolbox::Entities::Base::OptionalWString(u"menuManager")));
+        return dynamic_cast<MenuManager*>(
+            scene->FindByName(Toolbox::Entities::Base::OptionalWString(u"menuManager")));
     }
 
     // The events a probe of the active scene received, as "event:values".

@@ -3,11 +3,10 @@
 // the player asks for it), the chapter pictures following the mouse, one choice per
 // menu, the fade in and out following the manager's wish, and the close on request.
 
-#include "tests/toolbox/ui/MenuTestSupport.h"
-
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "game/worlds/MainMenu.h"
 #include "game/worlds/MainMenuState.h"
+#include "tests/toolbox/ui/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,7 +25,8 @@ class WatchedMainMenu : public MMUI
 public:
     WatchedMainMenu(Surface* parent, bool night, std::shared_ptr<MainMenuState> state,
                     Tasks::Profiles::CorvelleExtension& extension, int& saves, bool& deleted)
-        : MMUI(parent, night, std::move(state)), extension(extension), saves(saves), deleted(deleted)
+        : MMUI(parent, night, std::move(state)), extension(extension), saves(saves),
+          deleted(deleted)
     {
     }
     ~WatchedMainMenu() override { deleted = true; }
@@ -106,7 +106,8 @@ TEST_F(MainMenuTest, WithShowChaptersEachChapterShowsItsPictureAndOnlyTheFirstCh
     EXPECT_FALSE(Shown(u"NoChapters"));
     EXPECT_TRUE(Shown(u"Chapters"));
     EXPECT_TRUE(Shown(u"ChapterIcon0"));
-    for (const char16_t* icon : {u"ChapterIcon1", u"ChapterIcon2", u"ChapterIcon3", u"ChapterIcon4"})
+    for (const char16_t* icon :
+         {u"ChapterIcon1", u"ChapterIcon2", u"ChapterIcon3", u"ChapterIcon4"})
         EXPECT_FALSE(Shown(icon));
 
     Skein::Drawing::Rect third = Part(u"StartFromChapter3")->GetDesktopRect();

@@ -47,7 +47,8 @@ TEST_F(MenuManagerTest, KeysDuringTheLogoFireTheEndOnEveryFrameThatHasThem)
     game->PressKey(' ');
     Frame();
     Frames(2);
-    EXPECT_THAT(Received(u"logoEvents"), ElementsAre("Fire:Name=End;", "Fire:Name=End;", "Fire:Name=End;"));
+    EXPECT_THAT(Received(u"logoEvents"),
+                ElementsAre("Fire:Name=End;", "Fire:Name=End;", "Fire:Name=End;"));
     EXPECT_EQ(ActivePath(), u"./data/nightfold/Nightfold.xml") << "the logo's own end switches";
 
     logo->QueueTriggerNow(nullptr, std::u16string(u"menuManager"), "EndIntro", std::nullopt);
@@ -276,13 +277,15 @@ public:
         return typeName == u"ControlledCharacter" || Probe::IsType(typeName);
     }
 };
-Toolbox::Entities::Base::Technical::EntityFactory<CharacterProbe> characterProbeFactory{u"TestCharacter"};
+Toolbox::Entities::Base::Technical::EntityFactory<CharacterProbe> characterProbeFactory{
+    u"TestCharacter"};
 
 TEST_F(GameWorldScene, TheControlledCharactersOfEachNewCurrentSceneAreHandedOver)
 {
     game->AfterCreateSubsystems();
     ASSERT_NE(game->GetControlDebug(), nullptr);
-    WriteGameScene("scenes/two.xml", "<Entity type=\"TestCharacter\" id=\"aurel\"/>" + Probe("clock") +
+    WriteGameScene("scenes/two.xml", "<Entity type=\"TestCharacter\" id=\"aurel\"/>" +
+                                         Probe("clock") +
                                          "<Entity type=\"TestCharacter\" id=\"mira\"/>");
     WriteGameScene("scenes/none.xml", Probe("clock"));
     Current(u"./scenes/two.xml");

@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         GameWorldScene::SetUp();
-        std::filesystem::create_directory_symlink(std::filesystem::path(CORVELLE_BINARY_DIR) / "game/data",
-                                                  "data");
+        std::filesystem::create_directory_symlink(
+            std::filesystem::path(CORVELLE_BINARY_DIR) / "game/data", "data");
         game->frameMilliseconds = 100;
     }
 
@@ -50,7 +50,8 @@ TEST_F(SceneSequenceTest, LogoDayKitchenGameNightKitchenAndBackToTheDay)
     ASSERT_TRUE(RunUntilCurrent(MenuManager::LogoScene, 5));
     Frames(3);
     game->PressKey(' ');
-    ASSERT_TRUE(RunUntilCurrent(MenuManager::DayScene, 30)) << "the key ends the logo within a second";
+    ASSERT_TRUE(RunUntilCurrent(MenuManager::DayScene, 30))
+        << "the key ends the logo within a second";
 
     std::shared_ptr<MainMenuState> day = MenuOfActiveScene();
     ASSERT_TRUE(day);
@@ -77,7 +78,8 @@ TEST_F(SceneSequenceTest, LogoDayKitchenGameNightKitchenAndBackToTheDay)
     ASSERT_TRUE(night->GetShow()) << "twelve seconds into the night";
     ASSERT_TRUE(night->Choose(0));
     ASSERT_TRUE(RunUntilCurrent(MenuManager::DayScene, 20));
-    EXPECT_EQ(MenuManager::GetPreviousGameScene(), nullptr) << "dropped once the fresh game scene loaded";
+    EXPECT_EQ(MenuManager::GetPreviousGameScene(), nullptr)
+        << "dropped once the fresh game scene loaded";
 }
 
 } // namespace
