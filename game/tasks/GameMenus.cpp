@@ -48,7 +48,10 @@ Korvane::Core::Profiles::LanguageExtension* Language()
 
 void Queue(Korvane::Tasks::Task* task)
 {
-    Korvane::Core::Root::Get()->GetTaskManager()->Add(task, nullptr, true);
+    if (Korvane::Core::TaskManager* tasks = Korvane::Core::Root::Get()->GetTaskManager())
+        tasks->Add(task, nullptr, true);
+    else
+        delete task;
 }
 
 } // namespace
@@ -127,7 +130,12 @@ void LoginMenu::LogIn(std::u16string_view profileName)
             dictionary->SelectLanguage(language->language);
         dictionary->LoadGroup(u"Menus");
     }
-    Queue(new StartGame);
+    QueueTask(new StartGame);
+}
+
+void LoginMenu::QueueTask(Korvane::Tasks::Task* task)
+{
+    Queue(task);
 }
 
 Korvane::Tasks::Task* UserMenu::MakeReturnTask()
@@ -190,7 +198,12 @@ void TechnicalSettings::Commit()
             Toolbox::UI::MessageBox::ShowFailure(GetParentSurface(), u"#Menu/ProfileSaveFailed", error);
         }
     }
-    Queue(new StartMenu);
+    QueueTask(new StartMenu);
+}
+
+void TechnicalSettings::QueueTask(Korvane::Tasks::Task* task)
+{
+    Queue(task);
 }
 
 Korvane::Tasks::Task* TechnicalSettings::MakeReturnTask()

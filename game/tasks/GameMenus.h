@@ -40,6 +40,8 @@ public:
 
 protected:
     void PickLanguage(Skein::Surfaces::Surface* element) override;
+    // Hands StartGame to the task manager (immediate, no group).
+    virtual void QueueTask(Korvane::Tasks::Task* task);
 
     // Opened after "change language": the picked language is the current profile's.
     bool languageChoice = false;
@@ -66,6 +68,8 @@ public:
 
 protected:
     Korvane::Tasks::Task* MakeReturnTask() override;
+    // Hands StartMenu to the task manager (immediate, no group).
+    virtual void QueueTask(Korvane::Tasks::Task* task);
 
     Skein::Surfaces::CheckBox* subtitles = nullptr;
     bool firstStart = false;
