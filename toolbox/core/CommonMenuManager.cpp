@@ -1,5 +1,6 @@
 #include "toolbox/core/CommonMenuManager.h"
 
+#include "core/Root.h"
 #include "gui/surfaces/Desktop.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/ui/LoginMenu.h"
@@ -29,7 +30,8 @@ UI::Menu* CommonMenuManager::CreateTechnicalMenu(Skein::Surfaces::Surface* paren
 void CommonMenuManager::OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*))
 {
     Guard guard(lock);
-    if (menu)
+    // Menus are read from layout files: a program without a file manager has none.
+    if (menu || !Korvane::Core::Root::Get()->GetFileMan())
         return;
     Skein::Surfaces::Surface* parent = menuParent;
     if (!parent)

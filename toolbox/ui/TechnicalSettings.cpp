@@ -668,7 +668,9 @@ void TechnicalSettings::TimedUpdate()
         Close();
         return;
     }
-    Schedule(100);
+    // Once: the walk itself keeps a listed element's period going.
+    if (GetPeriod() != 100)
+        Schedule(100);
 }
 
 Korvane::Tasks::Task* TechnicalSettings::MakeReturnTask()

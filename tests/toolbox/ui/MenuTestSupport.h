@@ -92,9 +92,9 @@ protected:
     {
         std::filesystem::path source = std::filesystem::path(CORVELLE_SOURCE_DIR) / "content/data/ui";
         std::filesystem::create_directories("data/ui");
-        for (const auto& entry : std::filesystem::directory_iterator(source))
-            std::filesystem::copy_file(entry.path(), std::filesystem::path("data/ui") / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(source, "data/ui",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         for (const char16_t* sheet : {u"./data/ui/Main Style.cps", u"./data/ui/Opening Menu Style.cps",
                                       u"./data/ui/Modelviewer.cps", u"./data/ui/Settings Menu.cps"})
             if (files.Exists(sheet))

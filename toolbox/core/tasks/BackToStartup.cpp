@@ -3,11 +3,12 @@
 #include "core/Root.h"
 #include "core/debug/Exception.h"
 #include "core/tasks/TaskManager.h"
+#include "gui/surfaces/Desktop.h"
+#include "io/VirtualFileMan.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/world/World.h"
 #include "toolbox/ui/OpeningMenu.h"
-#include "gui/surfaces/Desktop.h"
 
 namespace Toolbox::Core::Tasks
 {
@@ -42,7 +43,10 @@ void BackToStartup::ReturnToStart()
 {
     // The editor's opening menu, then the common login menu.
     Environment* environment = Environment::Current();
-    if (Skein::Surfaces::Desktop* desktop = environment->GetDesktop())
+    // Like the style sheets, an opening menu the program does not ship is left out.
+    Korvane::Core::VirtualFileMan* files = Korvane::Core::Root::Get()->GetFileMan();
+    Skein::Surfaces::Desktop* desktop = environment->GetDesktop();
+    if (desktop && files && files->Exists(u"./data/ui/Editor Opening Menu.xml"))
         new UI::OpeningMenu(desktop, u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
     if (CommonMenuManager* menus = environment->GetCommonMenuManager())
         menus->OpenLoginMenu();

@@ -40,7 +40,10 @@ void Startup::OpenFirstMenu()
 {
     // The editor's opening menu, then the common settings menu.
     Environment* environment = Environment::Current();
-    if (Skein::Surfaces::Desktop* desktop = environment->GetDesktop())
+    // Like the style sheets, an opening menu the program does not ship is left out.
+    Korvane::Core::VirtualFileMan* files = Korvane::Core::Root::Get()->GetFileMan();
+    Skein::Surfaces::Desktop* desktop = environment->GetDesktop();
+    if (desktop && files && files->Exists(u"./data/ui/Editor Opening Menu.xml"))
         new UI::OpeningMenu(desktop, u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
     if (CommonMenuManager* menus = environment->GetCommonMenuManager())
         menus->OpenSettingsMenu();
