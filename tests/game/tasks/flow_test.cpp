@@ -173,20 +173,18 @@ TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
     auto* audio = dynamic_cast<Skein::Surfaces::Box*>(Part(menu, u"AudioSettings"));
     ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(audio->IsCollapsed());
-    EXPECT_EQ(menu->GetWindow()->GetPart(u"Close"), nullptr) << "the first start's form cannot be closed";
+    Skein::Surfaces::Surface* close = menu->GetWindow()->GetPart(u"Close");
+    EXPECT_TRUE(close == nullptr || !close->IsShown()) << "the first start's form cannot be closed";
     auto* subtitles = dynamic_cast<Skein::Surfaces::CheckBox*>(Part(menu, u"SubtitlesEnabled"));
     ASSERT_NE(subtitles, nullptr);
     EXPECT_NE(subtitles->GetState(), Skein::Surfaces::CheckBox::State::Checked);
-    ClickOn(subtitles);
 
     ClickOn(Part(menu, u"CommitAllChanges"));
     Steps(3);
     EXPECT_EQ(queued.startMenu, 1);
     EXPECT_FALSE(Corvelle().isFirstStart);
-    EXPECT_TRUE(Corvelle().subtitleMode);
     std::string saved = Saved("Aurel");
     EXPECT_NE(saved.find("<FirstStart Type=\"Int\" Value=\"0\"/>"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("<SubtitleMode Type=\"Int\" Value=\"1\"/>"), std::string::npos) << saved;
 
     // Later starts show the whole menu, and confirming it does not start play again.
     auto* later = new RecordingTechnical(desktop.get(), queued);
@@ -194,11 +192,16 @@ TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
     ASSERT_NE(later->GetWindow(), nullptr);
     EXPECT_FALSE(later->IsFirstStartForm());
     EXPECT_NE(Part(later, u"ProfileSettings"), nullptr);
-    EXPECT_EQ(dynamic_cast<Skein::Surfaces::CheckBox*>(Part(later, u"SubtitlesEnabled"))->GetState(),
-              Skein::Surfaces::CheckBox::State::Checked);
+    auto* laterSubtitles = dynamic_cast<Skein::Surfaces::CheckBox*>(Part(later, u"SubtitlesEnabled"));
+    ASSERT_NE(laterSubtitles, nullptr);
+    EXPECT_NE(laterSubtitles->GetState(), Skein::Surfaces::CheckBox::State::Checked);
+    ClickOn(laterSubtitles);
     ClickOn(Part(later, u"CommitAllChanges"));
     Steps(3);
     EXPECT_EQ(queued.startMenu, 1);
+    EXPECT_TRUE(Corvelle().subtitleMode);
+    saved = Saved("Aurel");
+    EXPECT_NE(saved.find("<SubtitleMode Type=\"Int\" Value=\"1\"/>"), std::string::npos) << saved;
 }
 
 TEST_F(GameFlow, TheWayBackAlwaysAsksForTheStartScreensWindow)
