@@ -10,6 +10,7 @@
 #include "game/entities/NightfoldLogo.h"
 #include "game/entities/Planes.h"
 #include "game/entities/Stars.h"
+#include "game/worlds/MenuManager.h"
 
 namespace Corvel::Worlds::GameEntities
 {
@@ -21,7 +22,7 @@ std::vector<const std::type_info*> Link()
     return {&typeid(AnimatedEntityCV), &typeid(Clock),         &typeid(Glass),
             &typeid(MovementSound),    &typeid(Nightfold::Entities::NightfoldLogo),
             &typeid(CandleFlame),      &typeid(CigaretteSmoke), &typeid(Stars),
-            &typeid(Planes),           &typeid(ControlledCharacter)};
+            &typeid(Planes),           &typeid(ControlledCharacter), &typeid(MenuManager)};
 }
 
 } // namespace Corvel::Worlds::GameEntities

@@ -10,7 +10,7 @@ namespace Corvel::Worlds::GameEntities
 {
 
 // The classes of the animated entity, clock, glass, movement sound, studio logo, candle
-// flame, smoke, stars and aircraft.
+// flame, smoke, stars and aircraft, the controlled character and the menu manager.
 std::vector<const std::type_info*> Link();
 
 } // namespace Corvel::Worlds::GameEntities

@@ -1,6 +1,7 @@
 #include "game/tasks/Startup.h"
 
 #include "core/Root.h"
+#include "game/tasks/CommonMenuManager.h"
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "io/profiles/Profile.h"
 
@@ -17,6 +18,12 @@ void Startup::OpenFirstMenu()
 {
     if (Toolbox::Core::CommonMenuManager* menus = Toolbox::Core::Environment::Current()->GetCommonMenuManager())
         menus->OpenLoginMenu();
+}
+
+void Startup::CreateEnvironment()
+{
+    Toolbox::Core::Tasks::Startup::CreateEnvironment();
+    Toolbox::Core::Environment::Current()->SetCommonMenuManager(std::make_unique<CommonMenuManager>());
 }
 
 void Startup::RegisterProfileExtensions()

@@ -20,6 +20,8 @@ public:
     Startup() : Toolbox::Core::Tasks::Startup(false) {}
 
     void OpenFirstMenu() override;
+    // The framework's environment with the game's common menus.
+    void CreateEnvironment() override;
     void RegisterProfileExtensions() override;
     void CreateRenderColours() override;
 };

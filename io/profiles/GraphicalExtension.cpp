@@ -54,7 +54,11 @@ void GraphicalExtension::Load(KeyValues& values)
     windowWidth = values.GetIntAt("ScreenSizeWindow", 0, windowWidth);
     windowHeight = values.GetIntAt("ScreenSizeWindow", 1, windowHeight);
     textureQuality = values.GetInt("TextureQuality", textureQuality);
-    presentationInterval = values.GetInt("Presentation Interval", presentationInterval);
+    // Names are written without their spaces ("PresentationInterval" in the file).
+    if (const Collections::KeyValues* stored = values.Find("PresentationInterval"))
+        presentationInterval = stored->IntValue();
+    else
+        presentationInterval = values.GetInt("Presentation Interval", presentationInterval);
     const char16_t* device = values.GetWString("DeviceName", u"");
     deviceName = device ? device : u"";
     const char16_t* multisample = values.GetWString("MultisampleType", u"None");

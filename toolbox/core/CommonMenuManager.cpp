@@ -1,8 +1,11 @@
 #include "toolbox/core/CommonMenuManager.h"
 
+#include "core/Root.h"
 #include "gui/surfaces/Desktop.h"
 #include "toolbox/core/Environment.h"
-#include "toolbox/ui/Menu.h"
+#include "toolbox/ui/LoginMenu.h"
+#include "toolbox/ui/TechnicalSettings.h"
+#include "toolbox/ui/UserMenu.h"
 
 namespace Toolbox::Core
 {
@@ -11,35 +14,40 @@ using Korvane::Threads::Guard;
 
 UI::Menu* CommonMenuManager::CreateLoginMenu(Skein::Surfaces::Surface* parent)
 {
-    // The framework\'s menu classes join next.
-    (void)parent;
-    return nullptr;
+    return new UI::LoginMenu(parent, u"./data/ui/Users Menu.xml", u"UserMenu");
 }
 
 UI::Menu* CommonMenuManager::CreateSettingsMenu(Skein::Surfaces::Surface* parent)
 {
-    // The framework\'s menu classes join next.
-    (void)parent;
-    return nullptr;
+    return new UI::UserMenu(parent, u"./data/ui/Settings Menu.xml", u"UserMenu");
 }
 
 UI::Menu* CommonMenuManager::CreateTechnicalMenu(Skein::Surfaces::Surface* parent)
 {
-    // The framework\'s menu classes join next.
-    (void)parent;
-    return nullptr;
+    return new UI::TechnicalSettings(parent, u"./data/ui/Technical Menu.xml", u"UserMenu");
 }
 
 void CommonMenuManager::OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*))
 {
     Guard guard(lock);
-    if (menu)
+    // Menus are read from layout files: a program without a file manager has none.
+    if (menu || !Korvane::Core::Root::Get()->GetFileMan())
         return;
-    Environment* environment = Environment::Current();
-    Skein::Surfaces::Desktop* desktop = environment ? environment->GetDesktop() : nullptr;
-    if (!desktop)
+    Skein::Surfaces::Surface* parent = menuParent;
+    if (!parent)
+    {
+        Environment* environment = Environment::Current();
+        parent = environment ? environment->GetDesktop() : nullptr;
+    }
+    if (!parent)
         return;
-    menu = (this->*create)(desktop);
+    menu = (this->*create)(parent);
+}
+
+void CommonMenuManager::SetMenuParent(Skein::Surfaces::Surface* parent)
+{
+    Guard guard(lock);
+    menuParent = parent;
 }
 
 void CommonMenuManager::OpenLoginMenu()

@@ -45,6 +45,8 @@ public:
 
     // A menu that is going away: every pointer to it is dropped.
     void Forget(UI::Menu* menu);
+    // The surface the menus open on (null: the current environment's desktop).
+    void SetMenuParent(Skein::Surfaces::Surface* parent);
 
 protected:
     // The menus made by the opening slots, on `parent` (the desktop).
@@ -60,6 +62,7 @@ protected:
     UI::Menu* loginMenu = nullptr;
     UI::Menu* settingsMenu = nullptr;
     UI::Menu* technicalMenu = nullptr;
+    Skein::Surfaces::Surface* menuParent = nullptr;
 };
 
 } // namespace Toolbox::Core

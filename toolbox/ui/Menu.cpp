@@ -171,6 +171,8 @@ void Menu::RequestClose()
         if (next == state || ExchangeTimedState(state, next))
             break;
     }
+    // Due at once, even when a longer period had put its next update further ahead.
+    Schedule(NotScheduled);
     Schedule(0);
 }
 

@@ -44,6 +44,8 @@ public:
                     Korvane::Collections::KeyValues* values) override;
 
     void AddElement(std::u16string_view name) { names.emplace_back(name); }
+    // Forgets every element (a popup already open keeps its list).
+    void ClearElements() { names.clear(); }
     const std::vector<std::u16string>& GetElementNames() const { return names; }
     void SetFreeEdit(bool free) { freeEdit = free; }
     void OpenPopup();

@@ -8,6 +8,10 @@
 #include "gui/WidgetTestSupport.h"
 
 #include "core/Root.h"
+#include "core/collections/KeyValues.h"
+#include "io/profiles/Profile.h"
+#include "io/profiles/StartupProfiles.h"
+#include "platform/text/LanguageDictionary.h"
 #include "gui/surfaces/Active.h"
 #include "gui/surfaces/widgets/Window.h"
 #include "toolbox/core/Environment.h"
@@ -38,6 +42,11 @@ protected:
         // Retired menus go with the environment, before the desktop they listened to.
         environment.reset();
         Korvane::Core::Root::Get()->SetFileMan(nullptr);
+        Korvane::Core::Root::Get()->SetProfiles(nullptr);
+        Korvane::Core::Root::Get()->SetLanguage(nullptr);
+        profiles.reset();
+        desktop->SetLanguage(nullptr);
+        dictionary.reset();
         WidgetTest::TearDown();
     }
 
@@ -83,16 +92,51 @@ protected:
     {
         std::filesystem::path source = std::filesystem::path(CORVELLE_SOURCE_DIR) / "content/data/ui";
         std::filesystem::create_directories("data/ui");
-        for (const auto& entry : std::filesystem::directory_iterator(source))
-            std::filesystem::copy_file(entry.path(), std::filesystem::path("data/ui") / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(source, "data/ui",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         for (const char16_t* sheet : {u"./data/ui/Main Style.cps", u"./data/ui/Opening Menu Style.cps",
                                       u"./data/ui/Modelviewer.cps", u"./data/ui/Settings Menu.cps"})
             if (files.Exists(sheet))
                 desktop->LoadStyle(sheet);
     }
 
+    // The shipped language folder, a dictionary on it, and a profile manager on "./user"
+    // started as the program starts ("[default]" saved, the engine's extensions).
+    void UseProfilesAndLanguages()
+    {
+        std::filesystem::copy(std::filesystem::path(CORVELLE_SOURCE_DIR) / "content/language", "language",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        dictionary = std::make_unique<Korvane::Text::LanguageDictionary>(files);
+        Korvane::Collections::KeyValues languageSettings("Language");
+        dictionary->Initialise(languageSettings);
+        Korvane::Core::Root::Get()->SetLanguage(dictionary.get());
+        desktop->SetLanguage(dictionary.get());
+        StartProfiles();
+    }
+    // A fresh profile manager on the folder as it is now.
+    void StartProfiles()
+    {
+        Korvane::Core::Root::Get()->SetProfiles(nullptr);
+        profiles = std::make_unique<Korvane::Core::Profile>(files);
+        Korvane::Collections::KeyValues profileSettings("Profiles");
+        profiles->Init(profileSettings);
+        Korvane::Core::Profiles::RegisterEngineExtensions(*profiles, 1280, 1024);
+        Korvane::Core::Profiles::LoadStartupProfiles(*profiles, nullptr);
+        Korvane::Core::Root::Get()->SetProfiles(profiles.get());
+    }
+    // A saved profile of that name (the manager then starts again, as at a new start).
+    void AddProfile(std::u16string_view name)
+    {
+        profiles->Select(name);
+        profiles->Save();
+        StartProfiles();
+    }
+
     std::unique_ptr<Core::Environment> environment;
+    std::unique_ptr<Korvane::Core::Profile> profiles;
+    std::unique_ptr<Korvane::Text::LanguageDictionary> dictionary;
 };
 
 } // namespace Toolbox::Tests

@@ -12,7 +12,8 @@ class BackToStartup : public Korvane::Tasks::Task
 public:
     // UnloadWorld, then ReturnToStart.
     void Run() override;
-    // Unloads the environment's world, runs other tasks meanwhile, and deletes it.
+    // Asks the environment's world to exit and runs other tasks until it has unloaded its
+    // scenes, deinitialised and deleted itself (the environment then shows no world).
     virtual void UnloadWorld();
     // The opening menu and the common login menu.
     virtual void ReturnToStart();

@@ -13,6 +13,7 @@
 #include "toolbox/core/tasks/Update.h"
 #include "toolbox/tools/RenderColours.h"
 #include "toolbox/tools/SkeinRenderer.h"
+#include "toolbox/ui/OpeningMenu.h"
 #include "gui/surfaces/Desktop.h"
 #include "io/VirtualFileMan.h"
 
@@ -37,8 +38,14 @@ void Startup::Run()
 
 void Startup::OpenFirstMenu()
 {
-    // The opening menu joins with the menus; the settings menu is the common one.
-    if (CommonMenuManager* menus = Environment::Current()->GetCommonMenuManager())
+    // The editor's opening menu, then the common settings menu.
+    Environment* environment = Environment::Current();
+    // Like the style sheets, an opening menu the program does not ship is left out.
+    Korvane::Core::VirtualFileMan* files = Korvane::Core::Root::Get()->GetFileMan();
+    Skein::Surfaces::Desktop* desktop = environment->GetDesktop();
+    if (desktop && files && files->Exists(u"./data/ui/Editor Opening Menu.xml"))
+        new UI::OpeningMenu(desktop, u"./data/ui/Editor Opening Menu.xml", u"OpeningMenu");
+    if (CommonMenuManager* menus = environment->GetCommonMenuManager())
         menus->OpenSettingsMenu();
 }
 

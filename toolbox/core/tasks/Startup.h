@@ -4,8 +4,8 @@
 // HandleInput -> ...) as its followers, in the environment's frame group. A game derives
 // its own startup task and overrides the steps it changes.
 //
-// The opening menu joins with the menus; the GUI desktop, its styles and input ports and
-// the GUI renderer are made here.
+// The GUI desktop, its styles and input ports and the GUI renderer are made here, and
+// the first menus opened.
 
 #include "core/tasks/Task.h"
 

@@ -1,0 +1,235 @@
+// The game's common menus on the shipped layouts: a new profile made in the login menu
+// starts with the first-start flag and leads to StartGame; after "change language" the
+// login menu opens on the languages and the flag goes back to 0; the technical settings
+// of a first start have no profile section and no close button, and confirming them
+// clears the flag and leads to StartMenu; the way back to the start screen always asks
+// for a 400 x 500 window.
+
+#include "toolbox/ui/MenuTestSupport.h"
+
+#include "core/tasks/Task.h"
+#include "game/tasks/BackToStartup.h"
+#include "game/tasks/CommonMenuManager.h"
+#include "game/tasks/GameMenus.h"
+#include "game/tasks/StartGame.h"
+#include "game/tasks/StartMenu.h"
+#include "game/tasks/profiles/CorvelleExtension.h"
+#include "gui/surfaces/widgets/Box.h"
+#include "gui/surfaces/widgets/CheckBox.h"
+#include "gui/surfaces/widgets/List.h"
+#include "io/profiles/LanguageExtension.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvel::Tests
+{
+namespace
+{
+
+using Skein::Surfaces::List;
+using Skein::Surfaces::Surface;
+using Skein::Tests::ToUtf8;
+using Tasks::Profiles::CorvelleExtension;
+
+// What the menus queued, by kind.
+struct Queued
+{
+    int startGame = 0;
+    int startMenu = 0;
+    void Take(Korvane::Tasks::Task* task)
+    {
+        std::unique_ptr<Korvane::Tasks::Task> owned(task);
+        startGame += dynamic_cast<Tasks::StartGame*>(task) != nullptr;
+        startMenu += dynamic_cast<Tasks::StartMenu*>(task) != nullptr;
+    }
+};
+
+class RecordingLogin : public Tasks::LoginMenu
+{
+public:
+    RecordingLogin(Surface* parent, Queued& queued) : Tasks::LoginMenu(parent), queued(queued) {}
+
+protected:
+    void QueueTask(Korvane::Tasks::Task* task) override { queued.Take(task); }
+
+private:
+    Queued& queued;
+};
+
+class RecordingTechnical : public Tasks::TechnicalSettings
+{
+public:
+    RecordingTechnical(Surface* parent, Queued& queued) : Tasks::TechnicalSettings(parent), queued(queued) {}
+
+protected:
+    void QueueTask(Korvane::Tasks::Task* task) override { queued.Take(task); }
+
+private:
+    Queued& queued;
+};
+
+class GameFlow : public Toolbox::Tests::MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        UseShippedUi();
+        UseProfilesAndLanguages();
+        environment->SetCommonMenuManager(std::make_unique<Tasks::CommonMenuManager>());
+        environment->GetCommonMenuManager()->SetMenuParent(desktop.get());
+    }
+    // The game registers its own flags beside the engine's extensions.
+    void StartGameProfiles()
+    {
+        StartProfiles();
+        profiles->RegisterExtension(CorvelleExtension::Name, std::make_unique<CorvelleExtension>());
+        profiles->Select(Korvane::Core::Profile::DefaultProfile);
+    }
+    CorvelleExtension& Corvelle()
+    {
+        return *dynamic_cast<CorvelleExtension*>(profiles->FindExtension(CorvelleExtension::Name));
+    }
+    Surface* Part(Toolbox::UI::Menu* menu, std::u16string_view name)
+    {
+        return menu->GetWindow() ? menu->GetWindow()->FindByName(name) : nullptr;
+    }
+    std::string Saved(const std::string& name) { return ReadHostFile("user/" + name + ".user"); }
+
+    Queued queued;
+};
+
+TEST_F(GameFlow, ANewProfileStartsWithTheFirstStartFlagAndLeadsToStartGame)
+{
+    StartGameProfiles();
+    auto* menu = new RecordingLogin(desktop.get(), queued);
+    Step();
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    EXPECT_FALSE(menu->IsInLanguageChoice());
+    ClickOn(static_cast<List*>(Part(menu, u"LanguageList"))->FindElement(u"English")->surface);
+    ClickOn(Part(menu, u"Name"));
+    Type(u"Aurel");
+    Step();
+    ClickOn(Part(menu, u"Create"));
+    Step();
+    EXPECT_EQ(queued.startGame, 1);
+    EXPECT_EQ(ToUtf8(profiles->DisplayName()), "Aurel");
+    EXPECT_TRUE(Corvelle().isFirstStart);
+    std::string saved = Saved("Aurel");
+    EXPECT_NE(saved.find("<FirstStart Type=\"Int\" Value=\"1\"/>"), std::string::npos) << saved;
+}
+
+TEST_F(GameFlow, AfterChangeLanguageTheLoginOpensOnTheLanguagesAndTheFlagIsCleared)
+{
+    StartGameProfiles();
+    AddProfile(u"Aurel");
+    profiles->RegisterExtension(CorvelleExtension::Name, std::make_unique<CorvelleExtension>());
+    profiles->Select(u"Aurel");
+    // The technical settings' "change language" leaves this behind (an IntArray counts
+    // by its first element).
+    profiles->CommonSettings().SetIntAt("Internal/JustChangeUserLanguage", 0, 1);
+
+    auto* menu = new RecordingLogin(desktop.get(), queued);
+    Step();
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    EXPECT_TRUE(menu->IsInLanguageChoice());
+    EXPECT_TRUE(Part(menu, u"LanguageSelect")->IsShown());
+    EXPECT_FALSE(Part(menu, u"UserSelect")->IsShown());
+    EXPECT_EQ(profiles->CommonSettings().IntOf("Internal/JustChangeUserLanguage", -1), 0);
+
+    // The picked language is the current profile's, and play goes on with that profile.
+    ClickOn(static_cast<List*>(Part(menu, u"LanguageList"))->FindElement(u"German")->surface);
+    Step();
+    EXPECT_EQ(queued.startGame, 1);
+    EXPECT_FALSE(Part(menu, u"NewUserSelect")->IsShown()) << "no new user is made";
+    auto* language = dynamic_cast<Korvane::Core::Profiles::LanguageExtension*>(profiles->FindExtension("Language"));
+    EXPECT_EQ(ToUtf8(language->language), "German");
+    EXPECT_NE(Saved("Aurel").find("German"), std::string::npos);
+    EXPECT_EQ(ToUtf8(desktop->Translate(u"#Users/CreateButton")), "Anlegen");
+
+    // The next login menu is the ordinary one again.
+    auto* next = new RecordingLogin(desktop.get(), queued);
+    Step();
+    EXPECT_FALSE(next->IsInLanguageChoice());
+    EXPECT_TRUE(Part(next, u"UserSelect")->IsShown());
+}
+
+TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
+{
+    StartGameProfiles();
+    AddProfile(u"Aurel");
+    profiles->RegisterExtension(CorvelleExtension::Name, std::make_unique<CorvelleExtension>());
+    profiles->Select(u"Aurel");
+    ASSERT_TRUE(Corvelle().isFirstStart);
+    Corvelle().subtitleMode = false;
+
+    auto* menu = new RecordingTechnical(desktop.get(), queued);
+    Steps(2);
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    EXPECT_TRUE(menu->IsFirstStartForm());
+    EXPECT_EQ(Part(menu, u"ProfileSettings"), nullptr);
+    auto* audio = dynamic_cast<Skein::Surfaces::Box*>(Part(menu, u"AudioSettings"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->IsCollapsed());
+    Skein::Surfaces::Surface* close = menu->GetWindow()->GetPart(u"Close");
+    EXPECT_TRUE(close == nullptr || !close->IsShown()) << "the first start's form cannot be closed";
+    auto* subtitles = dynamic_cast<Skein::Surfaces::CheckBox*>(Part(menu, u"SubtitlesEnabled"));
+    ASSERT_NE(subtitles, nullptr);
+    EXPECT_NE(subtitles->GetState(), Skein::Surfaces::CheckBox::State::Checked);
+
+    ClickOn(Part(menu, u"CommitAllChanges"));
+    Steps(3);
+    EXPECT_EQ(queued.startMenu, 1);
+    EXPECT_FALSE(Corvelle().isFirstStart);
+    std::string saved = Saved("Aurel");
+    EXPECT_NE(saved.find("<FirstStart Type=\"Int\" Value=\"0\"/>"), std::string::npos) << saved;
+
+    // Later starts show the whole menu, and confirming it does not start play again.
+    auto* later = new RecordingTechnical(desktop.get(), queued);
+    Steps(2);
+    ASSERT_NE(later->GetWindow(), nullptr);
+    EXPECT_FALSE(later->IsFirstStartForm());
+    EXPECT_NE(Part(later, u"ProfileSettings"), nullptr);
+    auto* laterSubtitles = dynamic_cast<Skein::Surfaces::CheckBox*>(Part(later, u"SubtitlesEnabled"));
+    ASSERT_NE(laterSubtitles, nullptr);
+    EXPECT_NE(laterSubtitles->GetState(), Skein::Surfaces::CheckBox::State::Checked);
+    ClickOn(laterSubtitles);
+    ClickOn(Part(later, u"CommitAllChanges"));
+    Steps(3);
+    EXPECT_EQ(queued.startMenu, 1);
+    EXPECT_TRUE(Corvelle().subtitleMode);
+    saved = Saved("Aurel");
+    EXPECT_NE(saved.find("<SubtitleMode Type=\"Int\" Value=\"1\"/>"), std::string::npos) << saved;
+}
+
+TEST_F(GameFlow, TheWayBackAlwaysAsksForTheStartScreensWindow)
+{
+    StartGameProfiles();
+    Korvane::Core::Root* root = Korvane::Core::Root::Get();
+    {
+        // Whatever the profile asked for last.
+        Korvane::Collections::KeyValues edits("Settings");
+        edits.SetInt("Graphical/Resolution/Window Width", 1180);
+        edits.SetInt("Graphical/Resolution/Window Height", 924);
+        edits.SetInt("Graphical/Resolution/Full Screen", 1);
+        root->EditSettings(edits);
+    }
+    Tasks::BackToStartup task;
+    task.Run();
+    {
+        Korvane::Threads::Guard guard(root->GetSettingsLock());
+        Korvane::Collections::KeyValues* edited = root->GetEditedSettings();
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->IntOf("Graphical/Resolution/Window Width", -1), 400);
+        EXPECT_EQ(edited->IntOf("Graphical/Resolution/Window Height", -1), 500);
+        EXPECT_EQ(edited->IntOf("Graphical/Resolution/Full Screen", -1), 0);
+    }
+    // The login menu opens (the game's own).
+    Step();
+    EXPECT_NE(dynamic_cast<Tasks::LoginMenu*>(environment->GetCommonMenuManager()->GetLoginMenu()), nullptr);
+}
+
+} // namespace
+} // namespace Corvel::Tests
