@@ -1,6 +1,7 @@
 #include "toolbox/core/CommonMenuManager.h"
 
 #include "core/Root.h"
+#include "io/VirtualFileMan.h"
 #include "gui/surfaces/Desktop.h"
 #include "toolbox/core/Environment.h"
 #include "toolbox/ui/LoginMenu.h"
@@ -27,11 +28,14 @@ UI::Menu* CommonMenuManager::CreateTechnicalMenu(Skein::Surfaces::Surface* paren
     return new UI::TechnicalSettings(parent, u"./data/ui/Technical Menu.xml", u"UserMenu");
 }
 
-void CommonMenuManager::OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*))
+void CommonMenuManager::OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*),
+                                 std::u16string_view layout)
 {
     Guard guard(lock);
-    // Menus are read from layout files: a program without a file manager has none.
-    if (menu || !Korvane::Core::Root::Get()->GetFileMan())
+    // Like the style sheets, a menu whose layout the program does not ship is left out
+    // (a program without a file manager has none); a shipped layout must load.
+    Korvane::Core::VirtualFileMan* files = Korvane::Core::Root::Get()->GetFileMan();
+    if (menu || !files || !files->Exists(layout))
         return;
     Skein::Surfaces::Surface* parent = menuParent;
     if (!parent)
@@ -52,7 +56,7 @@ void CommonMenuManager::SetMenuParent(Skein::Surfaces::Surface* parent)
 
 void CommonMenuManager::OpenLoginMenu()
 {
-    OpenMenu(loginMenu, &CommonMenuManager::CreateLoginMenu);
+    OpenMenu(loginMenu, &CommonMenuManager::CreateLoginMenu, u"./data/ui/Users Menu.xml");
 }
 
 void CommonMenuManager::CloseLoginMenu()
@@ -62,7 +66,7 @@ void CommonMenuManager::CloseLoginMenu()
 
 void CommonMenuManager::OpenSettingsMenu()
 {
-    OpenMenu(settingsMenu, &CommonMenuManager::CreateSettingsMenu);
+    OpenMenu(settingsMenu, &CommonMenuManager::CreateSettingsMenu, u"./data/ui/Settings Menu.xml");
 }
 
 void CommonMenuManager::CloseSettingsMenu()
@@ -72,7 +76,7 @@ void CommonMenuManager::CloseSettingsMenu()
 
 void CommonMenuManager::OpenTechnicalMenu()
 {
-    OpenMenu(technicalMenu, &CommonMenuManager::CreateTechnicalMenu);
+    OpenMenu(technicalMenu, &CommonMenuManager::CreateTechnicalMenu, u"./data/ui/Technical Menu.xml");
 }
 
 void CommonMenuManager::CloseTechnicalMenu()

@@ -8,6 +8,8 @@
 
 #include "core/threading/CriticalSection.h"
 
+#include <string_view>
+
 namespace Skein::Surfaces
 {
 class Surface;
@@ -53,8 +55,9 @@ protected:
     virtual UI::Menu* CreateLoginMenu(Skein::Surfaces::Surface* parent);
     virtual UI::Menu* CreateSettingsMenu(Skein::Surfaces::Surface* parent);
     virtual UI::Menu* CreateTechnicalMenu(Skein::Surfaces::Surface* parent);
-    // Makes the menu unless one is open (nothing without a desktop).
-    void OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*));
+    // Makes the menu unless one is open (nothing without a desktop or without `layout`).
+    void OpenMenu(UI::Menu*& menu, UI::Menu* (CommonMenuManager::*create)(Skein::Surfaces::Surface*),
+                  std::u16string_view layout);
     // Asks an open menu to close and forgets it.
     void CloseMenu(UI::Menu*& menu);
 
