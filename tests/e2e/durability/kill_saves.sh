@@ -198,7 +198,9 @@ stop_kills=0
 churn_kills=0
 version=1
 done_kills=0
+mid_save=0
 while [ "$done_kills" -lt "$kills" ]; do
+  touch "$work/phase_start"
   case $(( RANDOM % 3 )) in
     0) # During the start: from launch to a little after the first frame. The files a
       # start writes are the ones the last start wrote (the common file keeps what the
@@ -232,6 +234,8 @@ while [ "$done_kills" -lt "$kills" ]; do
       version=$((version + 100000))
       ;;
   esac
+  # A replacement file left behind: the kill landed inside a save.
+  [ -n "$(find user -name '*.tmp' -newer "$work/phase_start")" ] && mid_save=$((mid_save + 1))
   # The next start reaches the start screen whatever the kill left, and writes the
   # default profile and the common file again.
   launch
@@ -241,5 +245,6 @@ while [ "$done_kills" -lt "$kills" ]; do
 done
 
 echo "killed $done_kills times: $start_kills during the start, $stop_kills during the shutdown," \
-  "$churn_kills during settings saves; $checked files checked, each the previous or the new whole file;" \
+  "$churn_kills during settings saves ($mid_save inside a save, leaving its replacement file);" \
+  "$checked files checked, each the previous or the new whole file;" \
   "every following start reached the start screen"
