@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,16 @@ bool HostFileSystem::DeleteFile(std::u16string_view path)
 bool HostFileSystem::ReplaceFile(std::u16string_view from, std::u16string_view to)
 {
     return std::rename(ToHostPath(from).c_str(), ToHostPath(to).c_str()) == 0;
+}
+
+bool HostFileSystem::SyncFolder(std::u16string_view path)
+{
+    int folder = ::open(ToHostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    ::close(folder);
+    return synced;
 }
 
 } // namespace Korvane::IO

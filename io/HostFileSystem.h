@@ -31,6 +31,10 @@ public:
     static bool DeleteFile(std::u16string_view path);
     // Replaces `to` by `from` in one step (the old `to` stays intact until then).
     static bool ReplaceFile(std::u16string_view from, std::u16string_view to);
+    // Puts the folder's entries (names made, renamed or deleted in it) on the disk, so a
+    // replacement survives a power loss as well as a crash. False when the host reports an
+    // error; a file system that cannot sync folders at all counts as done.
+    static bool SyncFolder(std::u16string_view path);
 
     static std::string ToHostPath(std::u16string_view path);
     // A host size as the engine's 32-bit file size (larger files read as 0xFFFFFFFF).

@@ -297,6 +297,10 @@ void Profile::WriteDocument(const std::u16string& path, const IO::XmlDocument& d
         IO::HostFileSystem::DeleteFile(replacement);
         throw new Debug::Exception(NotWritable(u"the file «" + path + u"» cannot be replaced"));
     }
+    // The rename itself is put on the disk too: until then a power loss could bring the
+    // old name back.
+    if (!IO::HostFileSystem::SyncFolder(folder))
+        throw new Debug::Exception(NotWritable(u"the file «" + path + u"» cannot be put on the disk"));
 }
 
 } // namespace Korvane::Core

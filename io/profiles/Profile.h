@@ -6,8 +6,8 @@
 // values from the file, saving writes all extensions at once.
 //
 // Files are replaced, never overwritten in place: a new file is written beside the old
-// one, put on the disk, and renamed over it, so a failure while saving leaves the old
-// profile intact. A profile or common file that cannot be read is reported, renamed
+// one, put on the disk, and renamed over it (the folder is then put on the disk too), so
+// a failure or a kill while saving leaves either the old profile or the new one, whole. A profile or common file that cannot be read is reported, renamed
 // aside ("<file>.damaged") and replaced by defaults, so a damaged file never stops the
 // program and nothing is lost.
 //
