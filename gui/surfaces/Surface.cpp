@@ -213,6 +213,16 @@ void Surface::BringToFront()
     Invalidate();
 }
 
+void Surface::SendToBack()
+{
+    if (!parent || parent->children.front() == this)
+        return;
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    siblings.insert(siblings.begin(), this);
+    Invalidate();
+}
+
 void Surface::Show()
 {
     if (!hidden && !hiding)

@@ -113,6 +113,8 @@ public:
     virtual void RemoveChild(Surface* child);
     // Moves the surface to the end of its parent's children (drawn last, in front).
     void BringToFront();
+    // Moves the surface to the start of its parent's children (drawn first, behind).
+    void SendToBack();
     Desktop* GetDesktop() const { return desktop; }
 
     // Visibility. Show and Hide run the fade-in and fade-out when they are set: the

@@ -9,10 +9,12 @@
 #include "toolbox/entities/common/HelperEntity.h"
 #include "toolbox/entities/common/ModelEntity.h"
 #include "toolbox/entities/common/Noise.h"
+#include "toolbox/entities/common/ScreenText.h"
 #include "toolbox/entities/common/SkyboxRef.h"
 #include "toolbox/entities/common/SoundEntity.h"
 #include "toolbox/entities/common/SoundEntitySequenced.h"
 #include "toolbox/entities/common/SoundGroups.h"
+#include "toolbox/entities/common/Subtitles.h"
 #include "toolbox/entities/common/Viewpoint.h"
 #include "toolbox/entities/common/Vignetting.h"
 
@@ -29,7 +31,7 @@ std::vector<const std::type_info*> Link()
             &typeid(Noise),     &typeid(Vignetting), &typeid(Glare),    &typeid(SkyboxRef),
             &typeid(Event),     &typeid(ModelEntity), &typeid(HelperEntity),
             &typeid(AnimatedEntity), &typeid(SoundEntity), &typeid(SoundEntitySequenced),
-            &typeid(SoundGroups)};
+            &typeid(SoundGroups), &typeid(ScreenText), &typeid(Subtitles)};
 }
 
 } // namespace Toolbox::Entities::Common::CommonEntities

@@ -11,7 +11,7 @@ namespace Toolbox::Entities::Common::CommonEntities
 {
 
 // The classes of the cameras, screen effects, event, model, helper, animated and sound
-// entities.
+// entities, and the screen text and subtitles.
 std::vector<const std::type_info*> Link();
 
 } // namespace Toolbox::Entities::Common::CommonEntities

@@ -4,6 +4,7 @@
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
 #include "core/tasks/TaskManager.h"
+#include "gui/surfaces/Desktop.h"
 #include "io/profiles/GraphicalExtension.h"
 #include "io/profiles/Profile.h"
 #include "platform/gpu/Device.h"
@@ -19,6 +20,8 @@
 #include "platform/os/Window.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
+#include "toolbox/entities/base/ui/GameUIOverlay.h"
+#include "toolbox/entities/base/ui/WorldPauseMenu.h"
 #include "toolbox/entities/base/entity/RenderContext.h"
 #include "toolbox/entities/base/resources/IResource.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
@@ -92,6 +95,9 @@ World::World(Korvane::Core::VirtualFileMan* files)
 
 World::~World()
 {
+    // A world deleted without its Deinitialise still lets its menus go.
+    ClosePauseMenu();
+    CloseOverlay();
     if (renderingRegistered)
         if (Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current())
             environment->RemoveRenderInterface(&rendering);
@@ -120,13 +126,20 @@ void World::CreateResourceMan()
 
 void World::CreateOverlay()
 {
-    // The loading overlay menu plugs in here, built on the GUI desktop with a handle on
-    // overlayValues.GetShared(). Without it the values are kept all the same.
+    if (overlay)
+        return;
+    // Without a desktop the values are kept all the same.
+    if (Skein::Surfaces::Desktop* desktop = GetGuiDesktop())
+        overlay = new UI::GameUIOverlay(desktop, overlayValues.GetShared(),
+                                        [signal = menuSignal] { signal->Notify(); });
 }
 
 void World::CreatePauseMenu()
 {
-    // The pause menu plugs in here; TakeResumeRequest then reads its resume flag.
+    if (pauseMenu)
+        return;
+    if (Skein::Surfaces::Surface* carrier = GetOverlayDesktop())
+        pauseMenu = new UI::WorldPauseMenu(carrier, [signal = menuSignal] { signal->Notify(); });
 }
 
 void World::CreateSubsystems()
@@ -177,16 +190,21 @@ void World::WaitForMenusReady()
 {
     // Menus are built by the GUI's desktop update on another worker; they report it
     // through NotifyMenuStateChanged. Absent menus count as built.
-    std::unique_lock<std::mutex> guard(menuLock);
-    menuStateChanged.wait(guard, [this] { return IsOverlayBuilt() && ArePauseMenusBuilt(); });
+    std::unique_lock<std::mutex> guard(menuSignal->lock);
+    menuSignal->changed.wait(guard, [this] { return IsOverlayBuilt() && ArePauseMenusBuilt(); });
 }
 
 void World::NotifyMenuStateChanged()
 {
+    menuSignal->Notify();
+}
+
+void World::MenuSignal::Notify()
+{
     {
-        std::lock_guard<std::mutex> guard(menuLock);
+        std::lock_guard<std::mutex> guard(lock);
     }
-    menuStateChanged.notify_all();
+    changed.notify_all();
 }
 
 void World::RegisterRendering()
@@ -210,12 +228,16 @@ void World::Deinitialise()
 
 void World::CloseOverlay()
 {
-    // The overlay menu is asked to close here once it exists.
+    if (overlay)
+        overlay->RequestClose();
+    overlay = nullptr;
 }
 
 void World::ClosePauseMenu()
 {
-    // The pause menu is asked to close here once it exists.
+    if (pauseMenu)
+        pauseMenu->RequestClose();
+    pauseMenu = nullptr;
 }
 
 void World::DeinitialiseInternal()
@@ -344,14 +366,22 @@ ResourceMan* World::GetResourceMan()
     return resourceMan.get();
 }
 
-void* World::GetOverlayDesktop()
+Skein::Surfaces::Surface* World::GetOverlayDesktop()
 {
-    return nullptr;
+    return overlay ? overlay->GetCarrier() : nullptr;
+}
+
+Skein::Surfaces::Desktop* World::GetGuiDesktop()
+{
+    Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+    return environment ? environment->GetDesktop() : nullptr;
 }
 
 void World::SetPaused(bool pause)
 {
     paused = pause;
+    if (pauseMenu)
+        pauseMenu->SetShown(pause && !exiting);
     if (pause)
     {
         if (loading)
@@ -1118,17 +1148,17 @@ std::vector<Scene*> World::GetScenes()
 
 bool World::IsOverlayBuilt()
 {
-    return true;
+    return !overlay || overlay->IsLoadFinished();
 }
 
 bool World::ArePauseMenusBuilt()
 {
-    return true;
+    return !pauseMenu || pauseMenu->IsLoadFinished();
 }
 
 bool World::TakeResumeRequest()
 {
-    return false;
+    return pauseMenu && pauseMenu->TakeResumeRequest();
 }
 
 void World::OpenInGameMenu()

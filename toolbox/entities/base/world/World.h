@@ -20,10 +20,15 @@
 // setting the control handler may happen on any thread and take effect at the next
 // frame.
 //
-// The loading overlay and the pause menu are GUI menus. Until they plug in here
-// (CreateOverlay, CreatePauseMenu and the readiness and resume queries below), the world
-// runs without them: it writes the overlay's values into their shared block all the
-// same, treats the absent menus as ready and never waits for them.
+// The loading overlay and the pause menu are GUI menus (ui/GameUIOverlay.h,
+// ui/WorldPauseMenu.h) on the environment's desktop: the overlay fills it behind every
+// other menu and holds the screen-text and subtitles menus of the scenes and the pause
+// menu. Initialise creates them and waits on a condition until the GUI's update has built
+// them, so it must not run on the GUI's update thread. Without a desktop (tools, tests)
+// the world runs without them: it writes the overlay's values into their shared block
+// all the same, treats the absent menus as ready and never waits for them. Pausing fades
+// the pause menu in and opens the in-game menu through the common menu manager;
+// resuming fades it out and closes that menu again.
 //
 // Exit: RequestExit pauses the world, runs the time scale down and the fade up to black,
 // releases the scenes and waits for the resource manager to empty; then Frame
@@ -78,6 +83,12 @@ namespace Korvane::Core
 class VirtualFileMan;
 }
 
+namespace Skein::Surfaces
+{
+class Desktop;
+class Surface;
+} // namespace Skein::Surfaces
+
 namespace Toolbox::Entities::Interfaces
 {
 class ControlInput;
@@ -87,6 +98,12 @@ class ISteeredViewpoint;
 
 namespace Toolbox::Entities::Base
 {
+
+namespace UI
+{
+class GameUIOverlay;
+class WorldPauseMenu;
+} // namespace UI
 
 class IDebugElement;
 class RenderContext;
@@ -172,8 +189,9 @@ public:
     virtual bool IsFinished(); // 20
     virtual bool IsDeinitialised();
     virtual ResourceMan* GetResourceMan();
-    // The overlay's GUI surface; null while no overlay menu exists.
-    virtual void* GetOverlayDesktop();
+    // The overlay's GUI surface, where the world's other menus are built; null while no
+    // overlay has been built.
+    virtual Skein::Surfaces::Surface* GetOverlayDesktop();
     virtual void OnHook24() {}
     virtual void OnDeviceEvent(bool) {} // 25
     virtual void SetPaused(bool paused);
@@ -296,6 +314,8 @@ protected:
     virtual void CentreCursor();
     // Whether the game window has the input focus (a window elsewhere keeps its mouse).
     virtual bool HasWindowFocus();
+    // The desktop the overlay is built on: the environment's (null without one).
+    virtual Skein::Surfaces::Desktop* GetGuiDesktop();
     // The seams of the overlay and the pause menu: an absent menu counts as built, and
     // never asks for a resume.
     virtual bool IsOverlayBuilt();
@@ -346,8 +366,15 @@ protected:
 
     Korvane::Core::VirtualFileMan* files;
     std::atomic<std::int32_t> pendingSceneTasks{0};
-    std::mutex menuLock;
-    std::condition_variable menuStateChanged;
+    // What WaitForMenusReady waits on. The menus' load callbacks hold it too, so a menu
+    // that finishes loading after the world is gone signals nobody harmlessly.
+    struct MenuSignal
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        void Notify();
+    };
+    std::shared_ptr<MenuSignal> menuSignal = std::make_shared<MenuSignal>();
     bool deletionScheduled = false;
 
     // Settings and state (the defaults are set here).
@@ -400,6 +427,11 @@ protected:
     std::unique_ptr<IEntity> worldSoundGroups;
     std::atomic<IEntity*> soundGroups{nullptr};
     LoadingOverlayValues overlayValues;
+    // The world's menus. They delete themselves once closed: the world asks them to close
+    // and forgets them. A game's world may create its own pause menu in CreatePauseMenu
+    // and keep it here.
+    UI::GameUIOverlay* overlay = nullptr;
+    UI::WorldPauseMenu* pauseMenu = nullptr;
     Rendering rendering{*this};
     bool renderingRegistered = false;
     Korvane::Events::SmartTypeListener<World> deviceListener{this, &World::OnGraphicsEvent};
