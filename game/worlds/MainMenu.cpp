@@ -185,14 +185,17 @@ void MMUI::SaveProfile()
 namespace MainMenu
 {
 
-void Open(bool night, const std::shared_ptr<MainMenuState>& state)
+void Open(Skein::Surfaces::Surface* parent, bool night, const std::shared_ptr<MainMenuState>& state)
 {
-    Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
-    Skein::Surfaces::Desktop* desktop = environment ? environment->GetDesktop() : nullptr;
-    if (!desktop)
+    if (!parent)
+    {
+        Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+        parent = environment ? environment->GetDesktop() : nullptr;
+    }
+    if (!parent)
         return;
     // The menu deletes itself once its window has closed.
-    new MENUMANAGER_CPP::MMUI(desktop, night, state);
+    new MENUMANAGER_CPP::MMUI(parent, night, state);
 }
 
 } // namespace MainMenu

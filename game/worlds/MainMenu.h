@@ -93,9 +93,10 @@ private:
 namespace MainMenu
 {
 
-// Opens the day or night main menu on the environment's GUI desktop, sharing `state`;
-// nothing without a desktop.
-void Open(bool night, const std::shared_ptr<MainMenuState>& state);
+// Opens the day or night main menu on `parent` (the world's overlay; the environment's
+// desktop when null), sharing `state`; nothing without either.
+void Open(Skein::Surfaces::Surface* parent, bool night,
+          const std::shared_ptr<MainMenuState>& state);
 
 } // namespace MainMenu
 

@@ -360,9 +360,9 @@ bool MenuManager::IsFinishedGame()
     return extension && extension->hasFinishedGame;
 }
 
-void MenuManager::OpenMenu(World*, bool night, const std::shared_ptr<MainMenuState>& state)
+void MenuManager::OpenMenu(World* owner, bool night, const std::shared_ptr<MainMenuState>& state)
 {
-    MainMenu::Open(night, state);
+    MainMenu::Open(owner ? owner->GetOverlayDesktop() : nullptr, night, state);
 }
 
 void MenuManager::SetMenuMode(World* owner, bool on)

@@ -5,6 +5,7 @@
 #include "game/worlds/ProfileFlags.h"
 #include "game/worlds/Scene.h"
 #include "game/worlds/debug/ControlDebug.h"
+#include "game/worlds/ui/WorldPauseMenu.h"
 #include "toolbox/entities/base/world/Scene.h"
 
 namespace Corvel::Worlds
@@ -16,6 +17,24 @@ World::~World()
 {
     if (controlDebug)
         RemoveDebugElement(controlDebug.get());
+}
+
+void World::CreatePauseMenu()
+{
+    if (pauseMenu)
+        return;
+    if (Skein::Surfaces::Surface* carrier = GetOverlayDesktop())
+    {
+        gamePauseMenu =
+            new UI::WorldPauseMenu(carrier, [signal = menuSignal] { signal->Notify(); });
+        pauseMenu = gamePauseMenu;
+    }
+}
+
+void World::ClosePauseMenu()
+{
+    gamePauseMenu = nullptr;
+    Toolbox::Entities::Base::World::ClosePauseMenu();
 }
 
 void World::AfterCreateSubsystems()
@@ -100,7 +119,7 @@ void World::FrameMain(FrameInfo* frameInfo)
 
 bool World::TakeMainMenuRequest()
 {
-    return false;
+    return gamePauseMenu && gamePauseMenu->TakeMainMenuRequest();
 }
 
 bool World::IsFinishedGame()

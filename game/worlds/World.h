@@ -29,6 +29,11 @@ namespace Debug
 class ControlDebug;
 }
 
+namespace UI
+{
+class WorldPauseMenu;
+}
+
 class World : public Toolbox::Entities::Base::World
 {
 public:
@@ -44,6 +49,9 @@ public:
 
     // The world's start: colours, and the logo as the current scene.
     virtual void Start();
+    // The game's pause menu (with "ButtonMainMenu") in place of the framework's.
+    void CreatePauseMenu() override;
+    void ClosePauseMenu() override;
     // Creates the developer panel of the controlled characters and registers it as a
     // debug element (it shows only in developer mode).
     void AfterCreateSubsystems() override;
@@ -79,6 +87,8 @@ protected:
     bool inspectionPending = false;
     std::vector<IEntity*> controlledCharacters;
     std::unique_ptr<Debug::ControlDebug> controlDebug;
+    // The pause menu as the game's class (the base keeps it as the framework's).
+    UI::WorldPauseMenu* gamePauseMenu = nullptr;
 };
 
 } // namespace Corvel::Worlds

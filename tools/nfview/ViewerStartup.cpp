@@ -1,6 +1,8 @@
 #include "tools/nfview/ViewerStartup.h"
 
 #include "core/Root.h"
+#include "core/tasks/Task.h"
+#include "core/tasks/TaskManager.h"
 #include "game/entities/GameEntities.h"
 #include "platform/text/LanguageDictionary.h"
 #include "platform/text/LanguageInfo.h"
@@ -10,6 +12,32 @@
 
 namespace Corvel::Viewer
 {
+
+namespace
+{
+
+// Starts the viewer's world once the startup has queued the frame tasks: the world's
+// initialise waits until the GUI's update has built its menus, so it must not run
+// inside the startup task.
+class ShowScene : public Korvane::Tasks::Task
+{
+public:
+    explicit ShowScene(ViewerOptions options) : options(std::move(options)) {}
+    void Run() override
+    {
+        // The environment's exit deletes the world (World::RequestExit with deletion).
+        auto* world = new ViewerWorld(options);
+        world->Initialise();
+        if (Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current())
+            environment->SetWorld(world);
+        world->Show();
+    }
+
+private:
+    ViewerOptions options;
+};
+
+} // namespace
 
 void ViewerStartup::OpenFirstMenu()
 {
@@ -25,12 +53,7 @@ void ViewerStartup::OpenFirstMenu()
         }
     Toolbox::Entities::Common::CommonEntities::Link();
     Corvel::Worlds::GameEntities::Link();
-    // The environment's exit deletes the world (World::RequestExit with deletion).
-    auto* world = new ViewerWorld(options);
-    world->Initialise();
-    if (Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current())
-        environment->SetWorld(world);
-    world->Show();
+    Korvane::Core::Root::Get()->GetTaskManager()->Add(new ShowScene(options), nullptr);
 }
 
 } // namespace Corvel::Viewer

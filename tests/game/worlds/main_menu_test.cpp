@@ -6,6 +6,7 @@
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "game/worlds/MainMenu.h"
 #include "game/worlds/MainMenuState.h"
+#include "game/worlds/ui/WorldPauseMenu.h"
 #include "tests/toolbox/ui/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,25 @@ TEST_F(MainMenuTest, TheMenuFadesAsTheManagerWishesAndClosesWhenAsked)
     Steps(2);
     EXPECT_EQ(Part(u"MainMenu"), nullptr) << "the window is gone";
     EXPECT_TRUE(deleted);
+}
+
+TEST_F(MainMenuTest, ThePauseMenuAsksForTheMainMenuOrToResume)
+{
+    auto* pause = new UI::WorldPauseMenu(desktop.get());
+    Steps(2);
+    pause->SetShown(true);
+    Step();
+    Frame(-1, -1, 300);
+    ClickOn(Part(u"ButtonMainMenu"));
+    EXPECT_TRUE(pause->TakeMainMenuRequest());
+    EXPECT_FALSE(pause->TakeMainMenuRequest()) << "read and cleared";
+    EXPECT_FALSE(pause->TakeResumeRequest());
+
+    ClickOn(Part(u"ButtonResume"));
+    EXPECT_TRUE(pause->TakeResumeRequest());
+    EXPECT_FALSE(pause->TakeMainMenuRequest());
+    pause->RequestClose();
+    Steps(2);
 }
 
 } // namespace
