@@ -28,8 +28,19 @@ namespace
 
 Toolbox::Entities::Base::Technical::EntityFactory<MenuManager> factory(u"MenuManager");
 
-// The game scene left for the night kitchen; see the class comment.
+// The game scene left for the night kitchen; see the class comment. It belongs to the
+// world that kept it: another world never releases it, and the keeping world forgets it
+// when it goes (its own teardown frees its scenes).
 Toolbox::Entities::Base::Scene* previousGameScene = nullptr;
+const void* previousGameSceneWorld = nullptr;
+
+void DropPreviousGameScene(Toolbox::Entities::Base::World* owner)
+{
+    if (previousGameScene && owner && owner == previousGameSceneWorld)
+        owner->ReleaseScene(previousGameScene);
+    previousGameScene = nullptr;
+    previousGameSceneWorld = nullptr;
+}
 
 } // namespace
 
@@ -47,6 +58,15 @@ MenuManager::~MenuManager() = default;
 MenuManager::Scene* MenuManager::GetPreviousGameScene()
 {
     return previousGameScene;
+}
+
+void MenuManager::ForgetWorld(const void* world)
+{
+    if (world && world == previousGameSceneWorld)
+    {
+        previousGameScene = nullptr;
+        previousGameSceneWorld = nullptr;
+    }
 }
 
 bool MenuManager::HandleEvent(std::string_view eventName, FrameInfo* frameInfo, IEntity* source,
@@ -137,7 +157,7 @@ void MenuManager::UnloadResources(LoadingInterface* loading)
     {
         Drop(owner, nextScene);
         Drop(owner, dayScene);
-        Drop(owner, previousGameScene);
+        DropPreviousGameScene(owner);
     }
     if (cameraAnimation)
     {
@@ -163,7 +183,7 @@ void MenuManager::Update(FrameInfo* frameInfo)
         FirstUpdate(owner);
     }
     if (previousGameScene && nextScene && nextScene->IsLoaded())
-        Drop(owner, previousGameScene);
+        DropPreviousGameScene(owner);
     switch (type)
     {
     case Type::Startup:
@@ -246,7 +266,7 @@ void MenuManager::UpdateMain(FrameInfo* frameInfo, World* owner, std::int32_t mi
             }
             switched = SwitchTo(owner, nextScene, lateSwitch);
             if (switched)
-                Drop(owner, previousGameScene);
+                DropPreviousGameScene(owner);
         }
         return;
     }
@@ -321,9 +341,10 @@ void MenuManager::UpdateIngame(World* owner, Scene* running)
     // is this manager's own scene (a path lookup could find an older instance).
     if (running && previousGameScene != running)
     {
-        Drop(owner, previousGameScene);
+        DropPreviousGameScene(owner);
         owner->AcquireScene(running, true);
         previousGameScene = running;
+        previousGameSceneWorld = owner;
     }
     SwitchTo(owner, nextScene, false);
     mode = Idle;

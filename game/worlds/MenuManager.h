@@ -128,6 +128,8 @@ public:
     const std::shared_ptr<MainMenuState>& GetMenuState() const { return menuState; }
     // The game scene left for the night kitchen (shared by every manager).
     static Scene* GetPreviousGameScene();
+    // A world going away: the game scene it kept is gone with it.
+    static void ForgetWorld(const void* world);
 
 protected:
     // Opens the day or night main menu over the world, sharing `state`. Without a GUI

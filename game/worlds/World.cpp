@@ -17,6 +17,7 @@ World::~World()
 {
     if (controlDebug)
         RemoveDebugElement(controlDebug.get());
+    MenuManager::ForgetWorld(static_cast<Toolbox::Entities::Base::World*>(this));
 }
 
 void World::CreatePauseMenu()
