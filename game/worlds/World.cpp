@@ -22,7 +22,7 @@ World::~World()
 
 void World::CreatePauseMenu()
 {
-    if (pauseMenu)
+    if (pauseMenu || !HasPauseMenuLayout())
         return;
     if (Skein::Surfaces::Surface* carrier = GetOverlayDesktop())
     {

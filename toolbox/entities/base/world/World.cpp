@@ -1,5 +1,7 @@
 #include "toolbox/entities/base/world/World.h"
 
+#include "io/VirtualFileMan.h"
+
 #include "core/Root.h"
 #include "core/debug/Exception.h"
 #include "core/strings/String.h"
@@ -136,10 +138,17 @@ void World::CreateOverlay()
 
 void World::CreatePauseMenu()
 {
-    if (pauseMenu)
+    if (pauseMenu || !HasPauseMenuLayout())
         return;
     if (Skein::Surfaces::Surface* carrier = GetOverlayDesktop())
         pauseMenu = new UI::WorldPauseMenu(carrier, [signal = menuSignal] { signal->Notify(); });
+}
+
+bool World::HasPauseMenuLayout()
+{
+    // Like the style sheets and the common menus, a pause menu the program does not ship
+    // (a viewer's folder, a test's) is left out; the world then runs without one.
+    return files && files->Exists(std::u16string(UI::WorldPauseMenu::LayoutPath));
 }
 
 void World::CreateSubsystems()

@@ -166,6 +166,8 @@ public:
     virtual void CreateResourceMan();
     virtual void CreateOverlay();
     virtual void CreatePauseMenu();
+    // Whether the pause menu's layout is in the world's files.
+    bool HasPauseMenuLayout();
     virtual void CreateSubsystems();
     // Reads the first SoundGroupsType entity of SoundGroupsFile (created by type name
     // through the factory registry) into the world's own groups and makes them the
