@@ -82,8 +82,9 @@ wait_first_frame() {
   for _ in $(seq 300); do
     size=$(xwininfo -id "$window" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     if import -window "$window" -depth 8 rgb:"$work/shot.rgb" 2>/dev/null; then
+      # The start screen: the clear colour around the login menu (its top left pixel).
       shot=$(convert -size "$size" -depth 8 rgb:"$work/shot.rgb" -format "%k %[hex:p{0,0}]" info: 2>/dev/null || true)
-      [ "$shot" = "1 211917" ] && return 0
+      [ "${shot#* }" = "211917" ] && return 0
     fi
     kill -0 "$pid" 2>/dev/null || fail "corvelle ended before its first frame"
     sleep 0.1

@@ -119,11 +119,11 @@ expect_start_screen() {
     size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     if import -window "$window" -depth 8 rgb:"$work/shot.rgb" 2>/dev/null; then
       shot=$(convert -size "$size" -depth 8 rgb:"$work/shot.rgb" -format "%k %[hex:p{0,0}]" info: 2>/dev/null || true)
-      [ "$shot" = "1 211917" ] && break
+      [ "${shot#* }" = "211917" ] && break
     fi
     sleep 0.2
   done
-  [ "$shot" = "1 211917" ] || fail "the start screen did not show (the window shows '$shot')"
+  [ "${shot#* }" = "211917" ] || fail "the start screen did not show (the window shows '$shot')"
   "$closer" "$window"
   wait_end
   [ "$status" -eq 0 ] || fail "exit status $status after closing"
