@@ -169,6 +169,9 @@ void TechnicalSettings::Loaded()
         delete profile;
     }
     window->SetAppearance(true, false, false, false);
+    // Nor by its own close button: without a confirmation nothing would lead on to play.
+    if (cancel)
+        cancel->Hide();
 }
 
 void TechnicalSettings::Commit()

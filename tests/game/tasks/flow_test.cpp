@@ -175,6 +175,8 @@ TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
     EXPECT_TRUE(audio->IsCollapsed());
     Skein::Surfaces::Surface* close = menu->GetWindow()->GetPart(u"Close");
     EXPECT_TRUE(close == nullptr || !close->IsShown()) << "the first start's form cannot be closed";
+    Skein::Surfaces::Surface* cancel = Part(menu, u"Cancel");
+    EXPECT_TRUE(cancel == nullptr || !cancel->IsShown()) << "nor left without a confirmation";
     auto* subtitles = dynamic_cast<Skein::Surfaces::CheckBox*>(Part(menu, u"SubtitlesEnabled"));
     ASSERT_NE(subtitles, nullptr);
     EXPECT_NE(subtitles->GetState(), Skein::Surfaces::CheckBox::State::Checked);
