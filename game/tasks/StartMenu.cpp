@@ -2,6 +2,7 @@
 
 #include "core/Root.h"
 #include "core/debug/Assert.h"
+#include "game/entities/GameEntities.h"
 #include "game/gui/OpeningMenu.h"
 #include "game/worlds/World.h"
 #include "gui/surfaces/Desktop.h"
@@ -9,6 +10,7 @@
 #include "io/profiles/Profile.h"
 #include "toolbox/core/CommonMenuManager.h"
 #include "toolbox/core/Environment.h"
+#include "toolbox/entities/common/CommonEntities.h"
 
 namespace Corvel::Tasks
 {
@@ -39,6 +41,9 @@ void StartWorld::Run()
     Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
     if (!environment || environment->GetWorld())
         return;
+    // The scenes create their entities by type name.
+    Toolbox::Entities::Common::CommonEntities::Link();
+    Worlds::GameEntities::Link();
     auto* world = new Worlds::World;
     environment->SetWorld(world);
     world->Initialise();
