@@ -20,6 +20,8 @@
 #include "toolbox/entities/interfaces/FrameInfo.h"
 #include "toolbox/entities/interfaces/LoadingInterface.h"
 
+#include <mutex>
+
 namespace Corvel::Worlds
 {
 
@@ -33,13 +35,30 @@ Toolbox::Entities::Base::Technical::EntityFactory<MenuManager> factory(u"MenuMan
 // when it goes (its own teardown frees its scenes).
 Toolbox::Entities::Base::Scene* previousGameScene = nullptr;
 const void* previousGameSceneWorld = nullptr;
+// Managers of several scenes reach it from their tasks: it is taken and cleared under
+// this lock before it is released, so a scene whose unload reaches a manager that drops
+// it again is never released twice.
+std::mutex previousGameSceneLock;
 
 void DropPreviousGameScene(Toolbox::Entities::Base::World* owner)
 {
-    if (previousGameScene && owner && owner == previousGameSceneWorld)
-        owner->ReleaseScene(previousGameScene);
-    previousGameScene = nullptr;
-    previousGameSceneWorld = nullptr;
+    Toolbox::Entities::Base::Scene* scene = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(previousGameSceneLock);
+        if (owner && owner == previousGameSceneWorld)
+            scene = previousGameScene;
+        previousGameScene = nullptr;
+        previousGameSceneWorld = nullptr;
+    }
+    if (scene)
+        owner->ReleaseScene(scene);
+}
+
+void KeepPreviousGameScene(Toolbox::Entities::Base::World* owner, Toolbox::Entities::Base::Scene* scene)
+{
+    std::lock_guard<std::mutex> guard(previousGameSceneLock);
+    previousGameScene = scene;
+    previousGameSceneWorld = owner;
 }
 
 } // namespace
@@ -57,11 +76,13 @@ MenuManager::~MenuManager() = default;
 
 MenuManager::Scene* MenuManager::GetPreviousGameScene()
 {
+    std::lock_guard<std::mutex> guard(previousGameSceneLock);
     return previousGameScene;
 }
 
 void MenuManager::ForgetWorld(const void* world)
 {
+    std::lock_guard<std::mutex> guard(previousGameSceneLock);
     if (world && world == previousGameSceneWorld)
     {
         previousGameScene = nullptr;
@@ -343,8 +364,7 @@ void MenuManager::UpdateIngame(World* owner, Scene* running)
     {
         DropPreviousGameScene(owner);
         owner->AcquireScene(running, true);
-        previousGameScene = running;
-        previousGameSceneWorld = owner;
+        KeepPreviousGameScene(owner, running);
     }
     SwitchTo(owner, nextScene, false);
     mode = Idle;
