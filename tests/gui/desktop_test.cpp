@@ -58,7 +58,8 @@ TEST_F(DesktopRouting, AClickOnAButtonInsideAWindowReachesTheButtonOnly)
     EXPECT_TRUE(button->HasAdjective(u"Dragged"));
     Release();
     Frame(26, 25);
-    EXPECT_EQ(Take(), (Events{"button:MouseRelease", "button:OnPressed"}));
+    // The drag step runs before the routing that sees the release.
+    EXPECT_EQ(Take(), (Events{"button:MouseDrag", "button:MouseRelease", "button:OnPressed"}));
     EXPECT_FALSE(button->HasAdjective(u"Dragged"));
     Frame(60, 25);
     EXPECT_EQ(Take(), (Events{"button:MouseLeave", "window:MouseEnter"}));
@@ -71,7 +72,7 @@ TEST_F(DesktopRouting, MovingOffAPressedButtonReleasesItWithoutAClickUnlessItCap
     Frame(25, 25);
     Take();
     Frame(150, 90);
-    EXPECT_EQ(Take(), (Events{"button:MouseRelease", "button:MouseLeave"}));
+    EXPECT_EQ(Take(), (Events{"button:MouseDrag", "button:MouseRelease", "button:MouseLeave"}));
     Release();
     Frame(150, 90);
     EXPECT_TRUE(Take().empty());
@@ -82,7 +83,7 @@ TEST_F(DesktopRouting, MovingOffAPressedButtonReleasesItWithoutAClickUnlessItCap
     Frame(25, 25);
     Take();
     Frame(150, 90);
-    EXPECT_EQ(Take(), (Events{"button:MouseLeave"})) << "the captured press survives";
+    EXPECT_EQ(Take(), (Events{"button:MouseDrag", "button:MouseLeave"})) << "the captured press survives";
     Release();
     Frame(150, 90);
     EXPECT_EQ(Take(), (Events{"button:MouseDrag", "button:MouseRelease", "button:OnPressed"}));
@@ -212,7 +213,31 @@ TEST_F(DesktopRouting, DragsReportTheDistanceMovedSinceTheLastFrame)
     Frame(25, 25);
     Frame(30, 22);
     Frame(32, 30);
-    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{5, -3}, {2, 8}}));
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 0}, {5, -3}, {2, 8}}));
+}
+
+TEST_F(DesktopRouting, ADragStartedInTheFrameAfterThePressLosesNoMovement)
+{
+    // The press lands in one frame and the cursor has moved by the next (a quick drag,
+    // or a busy machine): the whole way moved is reported, the first frame's part too.
+    std::pair<int, int> moved{0, 0};
+    recorder.onEvent = [&](Korvane::Collections::KeyValues* payload)
+    {
+        if (std::u16string_view(payload->GetWString("Type", u"")) == u"MouseDrag")
+        {
+            moved.first += payload->Find("Values/Relative")->IntAt(0);
+            moved.second += payload->Find("Values/Relative")->IntAt(1);
+        }
+    };
+    Frame(25, 25);
+    Press();
+    Frame(25, 25);
+    Frame(45, 32);
+    Release();
+    Frame(45, 32);
+    EXPECT_EQ(moved, (std::pair<int, int>{20, 7}));
+    EXPECT_EQ(Take(), (Events{"button:MouseEnter", "button:MousePress", "button:MouseDrag",
+                              "button:MouseDrag", "button:MouseRelease", "button:OnPressed"}));
 }
 
 TEST_F(DesktopRouting, TheCursorAtTheDesktopsWidthOrHeightIsOutside)

@@ -115,8 +115,7 @@ void FuncActive::ActiveStep(InputState& input)
         }
         else
         {
-            if (Desktop* desktop = surface.GetDesktop())
-                desktop->AddToDragList(this);
+            Dragging();
             ++index;
         }
     }
@@ -159,8 +158,18 @@ void FuncActive::ActiveStep(InputState& input)
             surface.AddAdjective(u"Dragged");
             FireMouse(u"MousePress", input, button);
             presses.push_back({input.cursor, button, false});
+            // The surface holds a pressed button from now on: the next frame's drag step
+            // reports the first movement (without this, a drag started right after the
+            // press lost its first frame).
+            Dragging();
         }
     }
+}
+
+void FuncActive::Dragging()
+{
+    if (Desktop* desktop = GetSurface().GetDesktop())
+        desktop->AddToDragList(this);
 }
 
 void FuncActive::DragStep(const InputState& input)

@@ -66,6 +66,8 @@ protected:
 
 private:
     void ReleaseAll(const InputState& input);
+    // Puts the surface on the desktop's drag list for the next frame's drag step.
+    void Dragging();
 
     std::vector<PressRecord> presses;
     std::vector<std::int32_t> hovering;
