@@ -177,7 +177,10 @@ void TechnicalSettings::Loaded()
     Listen(commit, u"OnPressed");
     cancel = FindPart(u"Cancel");
     Listen(cancel, u"OnPressed");
-    Schedule(10);
+    // A close asked for while the menu loaded is already due now: a period of 10 would
+    // put it off to a later frame.
+    if (GetTimedState() != CloseRequestedWhileLoading)
+        Schedule(10);
 }
 
 void TechnicalSettings::SetQualityRange(std::int32_t lowest, std::int32_t highest)

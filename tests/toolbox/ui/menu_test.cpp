@@ -139,7 +139,9 @@ TEST_F(MenuTest, LayoutErrorsNameThePath)
         EXPECT_EQ(std::string(error->GetFile()), "No file info");
         ASSERT_NE(error->Inner(), nullptr);
         if (!c.inner.empty())
+        {
             EXPECT_EQ(Skein::Tests::ToUtf8(error->Inner()->GetMessage()), c.inner);
+        }
         EXPECT_EQ(menu->GetWindow(), nullptr);
         // A failed load ends the program; no frame runs the deferred load after this.
         delete menu;

@@ -177,6 +177,23 @@ TEST_F(SettingsMenus, TheFullScreenToggleReachesTheRootsEditedSettings)
     EXPECT_EQ(environment->RetiredCount(), 0u);
 }
 
+TEST_F(SettingsMenus, ATechnicalMenuClosedWhileItLoadsGoesInTheNextFrames)
+{
+    // Closed before its first frame built it: the close is due as soon as the window
+    // exists, not a period later.
+    Core::CommonMenuManager& manager = *environment->GetCommonMenuManager();
+    manager.OpenTechnicalMenu();
+    UI::Menu* menu = manager.GetTechnicalMenu();
+    ASSERT_NE(menu, nullptr);
+    manager.CloseTechnicalMenu();
+    Step(); // builds the window
+    ASSERT_EQ(menu->GetTimedState(), UI::Menu::Closing);
+    EXPECT_EQ(menu->GetPeriod(), 0) << "due at the next walk, not a period later";
+    Steps(3);
+    EXPECT_FALSE(manager.IsTechnicalMenuOpen());
+    EXPECT_EQ(Children(), "");
+}
+
 TEST_F(SettingsMenus, TheTechnicalMenuCommitsToTheProfileAndTheSavedFile)
 {
     Korvane::Collections::KeyValues settings("Graphical");
