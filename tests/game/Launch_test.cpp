@@ -222,6 +222,20 @@ TEST_F(LaunchDeathTest, LaunchErrorsAreWrappedAsLaunching)
                           "[end]\n[status 1]"));
 }
 
+TEST_F(LaunchDeathTest, ADisplayThatCannotBeOpenedEndsTheStartWithAClearMessage)
+{
+    // Not a game without a window (SDL's "offscreen" fall-back): an error and status 1.
+    EXPECT_EXIT(RunProgramAndExit([] {
+                    setenv("DISPLAY", ":9417", 1);
+                    unsetenv("SDL_VIDEODRIVER");
+                    LaunchGame(new FunctionTask([] { Print("[first task ran]\n"); }));
+                }),
+                testing::ExitedWithCode(1),
+                testing::AllOf(HasSubstr("  Exception launching Korvane\n"),
+                               HasSubstr("Cannot start the video system: the display \":9417\" cannot be opened"),
+                               HasSubstr("[status 1]"), testing::Not(HasSubstr("[first task ran]"))));
+}
+
 TEST(RootLaunchInterface, BasePreparationFillsTheTitles)
 {
     struct Case
