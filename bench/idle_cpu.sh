@@ -1,70 +1,132 @@
 #!/usr/bin/env bash
-# CPU time the running game uses per second of wall time while it only keeps its
-# window alive, next to the same program built with polling idle waits
-# (-DCORVELLE_SPIN_WAITS=ON: workers sleep 1 ms or yield, the main loop yields).
-# Goal: under 2 % of one core.
+# CPU time of still screens, each against a moving reference measured in the same run
+# (percent of one core: CPU seconds of every thread per wall second):
+#   - the game's login menu (a first start: the language list) left alone, against the
+#     same menu while the mouse moves over it without pause;
+#   - the kitchen in the viewer paused with Escape (the pause menu over the stopped
+#     scene), against the same kitchen running.
+# A still screen presents no frames (it waits for input, timers and changes), so its
+# figure should be a small fraction of its reference. Goal: under 5 % of one core.
 #
-#     bench/idle_cpu.sh [seconds to measure, default 10]
+#     bench/idle_cpu.sh [seconds to measure, default 10] [build folder, default build/default]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-10}
+build=$(realpath "${2:-$root/build/default}")
 
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${IDLE_CPU_OWN_DISPLAY:-}" ]; then
+  export IDLE_CPU_OWN_DISPLAY=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
-build() { # build directory, extra configure options...
-  local directory=$1
-  shift
-  cmake -S "$root" -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_TESTS=OFF "$@" >/dev/null
-  cmake --build "$directory" --target corvelle >/dev/null
-}
-
-build "$root/build/idle-blocking" -DCORVELLE_SPIN_WAITS=OFF
-build "$root/build/idle-spinning" -DCORVELLE_SPIN_WAITS=ON
+corvelle=$build/game/corvelle
+nfview=$build/tools/nfview
+game=$build/game
+[ -x "$corvelle" ] && [ -x "$nfview" ] || { echo "build corvelle and nfview first ($build)" >&2; exit 1; }
 
 ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # user + system ticks, all threads
 
-cpu_ticks() { # pid -> user + system clock ticks of every thread
-  awk '{print $14 + $15}' "/proc/$1/stat"
-}
+work=$(mktemp -d)
+pid=""
+mover=""
+trap '[ -n "$mover" ] && kill "$mover" 2>/dev/null; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-measure() { # program -> percent of one core
-  local program=$1 workdir
-  workdir=$(mktemp -d)
-  cp -r "$(dirname "$program")/language" "$workdir/" # the game runs beside its language folder
-  (cd "$workdir" && exec "$program") &
-  local pid=$!
-  local window=""
+# Starts a program in a fresh folder beside the game's language and data; sets pid and
+# window.
+start() {
+  local folder=$work/run$RANDOM
+  mkdir -p "$folder"
+  ln -s "$game/language" "$folder/language"
+  [ -e "$game/data" ] && ln -s "$game/data" "$folder/data"
+  [ -e "$game/data.nfpacked" ] && ln -s "$game/data.nfpacked" "$folder/data.nfpacked"
+  (cd "$folder" && exec "$@") >"$work/program.log" 2>&1 &
+  pid=$!
+  window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --name '^Corvelle 1\.0\.0$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
+    window=$(xdotool search --pid "$pid" --name '^Corvelle' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { cat "$work/program.log" >&2; echo "$1 ended before its window showed" >&2; exit 1; }
     sleep 0.1
   done
-  if [ -z "$window" ]; then
-    kill -9 "$pid" 2>/dev/null || true
-    echo "no window from $program" >&2
-    return 1
-  fi
-  sleep 2 # let the start settle
+  echo "no window from $1 within 30 s" >&2
+  exit 1
+}
+
+stop() {
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+# Percent of one core the program used over `seconds`.
+measure() {
   local before after start end
   before=$(cpu_ticks "$pid")
   start=$(date +%s.%N)
   sleep "$seconds"
   after=$(cpu_ticks "$pid")
   end=$(date +%s.%N)
-  kill -TERM "$pid"
-  wait "$pid" || true
-  rm -rf "$workdir"
   awk -v ticks=$((after - before)) -v hz="$ticks_per_second" -v s="$start" -v e="$end" \
     'BEGIN { printf "%.2f", 100 * ticks / hz / (e - s) }'
 }
 
-blocking=$(measure "$root/build/idle-blocking/game/corvelle")
-spinning=$(measure "$root/build/idle-spinning/game/corvelle")
+# Waits until the window's picture stops changing (two grabs 0.5 s apart equal), at most
+# 60 s: the start, a scene's loading or a fade is over.
+settle() {
+  local previous="" shot
+  for _ in $(seq 120); do
+    shot=$(import -window "$window" -depth 8 rgb:- 2>/dev/null | md5sum || true)
+    [ -n "$previous" ] && [ "$shot" = "$previous" ] && return 0
+    previous=$shot
+    sleep 0.5
+  done
+  echo "the picture of $window never settled" >&2
+  exit 1
+}
 
-printf '%-48s %10s\n' "idle game, CPU per wall second ($seconds s)" "% of a core"
-printf '%-48s %10s\n' "waits on conditions (the build)" "$blocking"
-printf '%-48s %10s\n' "polling waits (-DCORVELLE_SPIN_WAITS=ON)" "$spinning"
-awk -v b="$blocking" 'BEGIN { if (b < 2.0) print "goal (< 2 % of one core): met"; else print "goal (< 2 % of one core): NOT met" }'
+# Moves the mouse over the window without pause until killed.
+move_mouse() {
+  (
+    while :; do
+      for x in 100 140 180 220 260 300; do xdotool mousemove --window "$window" "$x" 200 2>/dev/null || true; done
+    done
+  ) &
+  mover=$!
+}
+stop_mouse() { kill "$mover" 2>/dev/null || true; wait "$mover" 2>/dev/null || true; mover=""; }
+
+# The login menu: still, then with the mouse moving over it.
+start "$corvelle"
+settle
+sleep 2
+login_still=$(measure)
+move_mouse
+login_moving=$(measure)
+stop_mouse
+stop
+
+# The kitchen in the viewer: running, then paused.
+start "$nfview" ./data/kitchen/Kitchen.xml
+settle_kitchen() { sleep 5; } # the scene moves by itself: no still picture to wait for
+settle_kitchen
+kitchen_running=$(measure)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" Escape
+sleep 1
+settle
+sleep 2
+kitchen_paused=$(measure)
+stop
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
+printf '%-44s %12s %12s\n' "CPU per wall second ($seconds s each)" "% of a core" "ratio"
+printf '%-44s %12s %12s\n' "login menu, mouse moving (reference)" "$login_moving" "1"
+printf '%-44s %12s %12s\n' "login menu, still" "$login_still" "$(ratio "$login_still" "$login_moving")"
+printf '%-44s %12s %12s\n' "kitchen running (reference)" "$kitchen_running" "1"
+printf '%-44s %12s %12s\n' "kitchen paused" "$kitchen_paused" "$(ratio "$kitchen_paused" "$kitchen_running")"
+awk -v a="$login_still" -v b="$kitchen_paused" \
+  'BEGIN { if (a < 5.0 && b < 5.0) print "goal (still screens < 5 % of one core): met"; else print "goal (still screens < 5 % of one core): NOT met" }'

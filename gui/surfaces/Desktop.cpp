@@ -150,9 +150,33 @@ void Desktop::PollInput()
 
 void Desktop::SetCursor(float x, float y)
 {
+    std::function<void()> wake;
+    {
+        Guard guard(lock);
+        if (cursorX == x && cursorY == y)
+            return;
+        cursorX = x;
+        cursorY = y;
+        wake = wakeHandler;
+    }
+    if (wake)
+        wake();
+}
+
+void Desktop::SetWakeHandler(std::function<void()> handler)
+{
     Guard guard(lock);
-    cursorX = x;
-    cursorY = y;
+    wakeHandler = std::move(handler);
+}
+
+bool Desktop::IsSettled()
+{
+    {
+        Guard guard(lock);
+        if (!deferred.empty())
+            return false;
+    }
+    return pending.empty() && transitions.empty() && dirty.empty();
 }
 
 void Desktop::TakeCursorSnapshot(InputState& input)
@@ -179,11 +203,16 @@ void Desktop::TakeCursorSnapshot(InputState& input)
 
 void Desktop::FrameUpdate()
 {
+    FrameUpdateAtMost(0xFFFFFFFFu);
+}
+
+void Desktop::FrameUpdateAtMost(std::uint32_t longestStep)
+{
     std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
     std::uint32_t elapsed = firstFrame ? 0 : now - lastFrameTime;
     firstFrame = false;
     lastFrameTime = now;
-    FrameUpdate(elapsed);
+    FrameUpdate(std::min(elapsed, longestStep));
 }
 
 void Desktop::FrameUpdate(std::uint32_t elapsed)
@@ -408,8 +437,14 @@ void Desktop::RemoveCallback(IEventCallback* callback, const Surface* sender,
 
 void Desktop::PostDeferred(DeferredFunction function, void* argument, const Surface* owner)
 {
-    Guard guard(lock);
-    deferred.push_back({function, argument, owner});
+    std::function<void()> wake;
+    {
+        Guard guard(lock);
+        deferred.push_back({function, argument, owner});
+        wake = wakeHandler;
+    }
+    if (wake)
+        wake();
 }
 
 void Desktop::StartTransition(const Transition& transition)

@@ -28,6 +28,8 @@
 #include "gui/drawing/Picture.h"
 #include "gui/styles/StyleSheet.h"
 #include "gui/surfaces/InputState.h"
+
+#include <functional>
 #include "gui/surfaces/Surface.h"
 #include "gui/surfaces/Transition.h"
 
@@ -123,9 +125,18 @@ public:
     void PollInput();
     void SetCursor(float x, float y);
 
-    // One GUI frame, with the milliseconds since the last (FrameUpdate() measures them).
+    // One GUI frame, with the milliseconds since the last (FrameUpdate() measures them;
+    // a frame after a pause takes at most `longestStep` of them, so a fade that begins
+    // then does not jump to its end).
     void FrameUpdate();
+    void FrameUpdateAtMost(std::uint32_t longestStep);
     void FrameUpdate(std::uint32_t elapsed);
+    // Nothing left for the next frame to do by itself: no deferred call, pending event,
+    // transition or dirty area. Only for the update thread, or while no update runs.
+    bool IsSettled();
+    // Called (on the calling thread, outside the desktop's lock) when a call is posted or
+    // the cursor moves: whoever keeps a settled desktop waiting wakes up.
+    void SetWakeHandler(std::function<void()> handler);
     // Redraws the dirty region into the picture; false when nothing was dirty.
     bool Draw();
     using Surface::Draw;
@@ -258,6 +269,7 @@ private:
     bool positionsBound = false;
     std::uint32_t lastFrameTime = 0;
     bool firstFrame = true;
+    std::function<void()> wakeHandler;
 
     Korvane::Events::Event guiEvent;
     std::vector<PendingEvent> pending;

@@ -96,11 +96,40 @@ void InputManager::Configure(Collections::KeyValues& settings, OS::Window* gameW
     }
 }
 
+void InputManager::SetActivityHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(activityLock);
+    activityHandler = std::move(handler);
+}
+
+void InputManager::ReportActivity()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> guard(activityLock);
+        handler = activityHandler;
+    }
+    if (handler)
+        handler();
+}
+
 void InputManager::PumpMessages()
 {
     OS::Message message;
+    bool any = false;
+    struct Report
+    {
+        InputManager& manager;
+        bool& any;
+        ~Report()
+        {
+            if (any)
+                manager.ReportActivity();
+        }
+    } report{*this, any};
     while (OS::MessageQueue::Peek(message))
     {
+        any = true;
         switch (message.id)
         {
         case OS::WM_QUIT:
@@ -176,6 +205,16 @@ void InputManager::PollMouse()
     }
     if (pointerDevices.empty())
         return;
+    struct Report
+    {
+        InputManager& manager;
+        bool any;
+        ~Report()
+        {
+            if (any)
+                manager.ReportActivity();
+        }
+    } report{*this, count > 0};
     Cursor::Double& cursor = *pointerDevices.front().cursor;
     Keys::Normal& buttons = *pointerDevices.front().buttons;
     for (std::uint32_t index = 0; index < count; ++index)

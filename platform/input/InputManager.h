@@ -26,7 +26,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Korvane::Collections
@@ -113,6 +115,11 @@ public:
     bool WaitForMouseData(std::uint32_t timeoutMilliseconds);
     void WakeMouseWaiters();
 
+    // Called after PumpMessages handled messages and after PollMouse read mouse items,
+    // once the entry nodes have them (on the pumping or polling thread): a frame cycle
+    // that waits while nothing changes wakes up here.
+    void SetActivityHandler(std::function<void()> handler);
+
     // Whether the system cursor is hidden over the window (set by the startup task).
     void SetHideCursor(bool hide) { hideCursor = hide; }
     bool GetHideCursor() const { return hideCursor; }
@@ -124,6 +131,9 @@ public:
     Direct::Mouse* GetMouse() const { return mouse.get(); }
 
 private:
+    void ReportActivity();
+    std::mutex activityLock;
+    std::function<void()> activityHandler;
     void PinCursorCount();
     void SendKey(std::uintptr_t code, std::uint8_t transition);
     void SendCharacter(std::uintptr_t code);

@@ -47,11 +47,15 @@ void WakeInputWaiters()
 Environment::Environment()
 {
     Korvane::Core::Root::Get()->CloseRequested().Subscribe(&closeListener);
+    if (Korvane::Input::InputManager* input = Korvane::Core::Root::Get()->GetInput())
+        input->SetActivityHandler([this] { Wake(); });
 }
 
 Environment::~Environment()
 {
     closeListener.Disconnect(nullptr);
+    if (Korvane::Input::InputManager* input = Korvane::Core::Root::Get()->GetInput())
+        input->SetActivityHandler(nullptr);
     // Retired elements (menus) may still name the desktop: they go first.
     DeleteRetired();
     guiRenderer.reset();
@@ -91,16 +95,45 @@ void Environment::OnCloseRequested(Korvane::Events::Event*, Korvane::Collections
     // A waiting HandleInput wakes at once, finds the program closing and ends its chain.
     framePresented.notify_all();
     WakeInputWaiters();
+    Wake();
+}
+
+void Environment::Wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(frameLock);
+        ++wakes;
+    }
+    wakeCondition.notify_all();
+}
+
+void Environment::Recheck()
+{
+    {
+        std::lock_guard<std::mutex> guard(frameLock);
+        ++rechecks;
+    }
+    wakeCondition.notify_all();
+}
+
+void Environment::RedrawNeeded()
+{
+    redrawNeeded = true;
+    Wake();
 }
 
 void Environment::AddRenderInterface(Tools::IRenderInterface* element)
 {
-    Guard guard(lock);
-    renderInterfaces.push_back(element);
+    {
+        Guard guard(lock);
+        renderInterfaces.push_back(element);
+    }
+    RedrawNeeded();
 }
 
 void Environment::RemoveRenderInterface(Tools::IRenderInterface* element)
 {
+    RedrawNeeded();
     Guard guard(lock);
     if (walkingRenderInterfaces)
     {
@@ -128,16 +161,24 @@ std::size_t Environment::RenderInterfaceCount()
 
 void Environment::SetRenderColours(std::unique_ptr<Tools::RenderColours> colours)
 {
-    Guard guard(lock);
-    renderColours = std::move(colours);
+    {
+        Guard guard(lock);
+        renderColours = std::move(colours);
+    }
+    RedrawNeeded();
 }
 
 void Environment::SetDesktop(std::unique_ptr<Skein::Surfaces::Desktop> shown)
 {
-    Guard guard(lock);
-    if (guiRenderer)
-        guiRenderer->SetDesktop(shown.get());
-    desktop = std::move(shown);
+    {
+        Guard guard(lock);
+        if (guiRenderer)
+            guiRenderer->SetDesktop(shown.get());
+        if (shown)
+            shown->SetWakeHandler([this] { Wake(); });
+        desktop = std::move(shown);
+    }
+    RedrawNeeded();
 }
 
 void Environment::SetGuiRenderer(std::unique_ptr<Tools::SkeinRenderer> renderer)
@@ -148,6 +189,7 @@ void Environment::SetGuiRenderer(std::unique_ptr<Tools::SkeinRenderer> renderer)
     guiRenderer = std::move(renderer);
     if (guiRenderer && desktop)
         guiRenderer->SetDesktop(desktop.get());
+    redrawNeeded = true;
 }
 
 void Environment::SetCommonMenuManager(std::unique_ptr<CommonMenuManager> manager)
@@ -175,6 +217,8 @@ void Environment::ScheduleTimed(TimedElement* element, std::int32_t period)
     std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
     std::uint32_t next = element->dueTime + std::uint32_t(period);
     element->dueTime = Korvane::Core::StampBefore(next, now) ? now : next;
+    // A still screen waits until the earliest due time: this one may be earlier.
+    Recheck();
 }
 
 void Environment::RetireTimed(TimedElement* element)
@@ -214,6 +258,21 @@ void Environment::DeleteRetired()
         }
         delete element;
     }
+}
+
+bool Environment::NextTimedDue(std::uint32_t& due)
+{
+    Guard guard(timedLock);
+    bool any = false;
+    for (TimedElement* element : timedElements)
+    {
+        if (!element->IsTimedActive() || element->period == TimedElement::NotScheduled)
+            continue;
+        if (!any || Korvane::Core::StampBefore(element->dueTime, due))
+            due = element->dueTime;
+        any = true;
+    }
+    return any;
 }
 
 bool Environment::IsTimed(TimedElement* element)
@@ -269,19 +328,173 @@ void Environment::AdvanceFrameTime()
     std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
     frameDelta = now - lastFrameTime;
     lastFrameTime = now;
+    if (limitNextDelta)
+    {
+        frameDelta = std::min(frameDelta, StepAfterStill);
+        limitNextDelta = false;
+    }
 }
 
-void Environment::DrawFrame()
+Environment::Stillness Environment::GetStillness(int& period)
+{
+    period = -1;
+    if (closing.load() || redrawNeeded.load())
+        return Stillness::Moving;
+    {
+        std::lock_guard<std::mutex> guard(frameLock);
+        if (framesPresented == 0)
+            return Stillness::Moving;
+    }
+    if (Korvane::Core::MillisecondsSinceStart() - lastPresentTime.load() >= SafetyRedraw)
+        return Stillness::Moving;
+    {
+        Guard guard(lock);
+        if (renderInterfaces.empty())
+        {
+            if (renderColours && !renderColours->IsStill())
+                return Stillness::Moving;
+        }
+        for (Tools::IRenderInterface* element : renderInterfaces)
+        {
+            if (!element->IsStill())
+                return Stillness::Moving;
+            int wanted = element->GetStillUpdatePeriod();
+            if (wanted >= 0 && (period < 0 || wanted < period))
+                period = wanted;
+        }
+        if (guiRenderer && guiRenderer->GetDesktop())
+        {
+            if (guiRenderer->IsUpdateRunning())
+                return Stillness::Settling;
+            if (!guiRenderer->IsSettled())
+                return Stillness::Moving;
+        }
+    }
+    return Stillness::Still;
+}
+
+bool Environment::WaitWhileStill()
+{
+    auto moving = [this]
+    {
+        // The first frame after a still stretch steps its clocks by little.
+        if (stillStretch)
+        {
+            limitNextDelta = true;
+            limitNextGuiStep = true;
+        }
+        stillStretch = false;
+        return false;
+    };
+    using Korvane::Core::StampBefore;
+    bool settlingSeen = false;
+    for (;;)
+    {
+        std::uint64_t seenWakes, seenRechecks;
+        {
+            std::lock_guard<std::mutex> guard(frameLock);
+            seenWakes = wakes;
+            seenRechecks = rechecks;
+        }
+        int period = -1;
+        Stillness state = GetStillness(period);
+        // A desktop update under way is waited for once: what it draws decides.
+        if (state == Stillness::Moving || (state == Stillness::Settling && settlingSeen))
+            return moving();
+        std::uint32_t now = Korvane::Core::MillisecondsSinceStart();
+        std::uint32_t deadline;
+        if (state == Stillness::Settling)
+        {
+            settlingSeen = true;
+            deadline = now + InputWaitLimit;
+        }
+        else
+        {
+            auto earlier = [](std::uint32_t a, std::uint32_t b) { return StampBefore(a, b) ? a : b; };
+            auto later = [](std::uint32_t a, std::uint32_t b) { return StampBefore(a, b) ? b : a; };
+            deadline = lastPresentTime.load() + SafetyRedraw;
+            std::uint32_t due;
+            if (NextTimedDue(due))
+                deadline = earlier(deadline, later(due, lastStillStep + ShortestStillStep));
+            if (period >= 0)
+                deadline = earlier(deadline, lastStillStep + std::uint32_t(std::max(period, int(ShortestStillStep))));
+            if (!StampBefore(now, deadline))
+            {
+                // Due: a still step, or the safety frame.
+                if (now - lastPresentTime.load() >= SafetyRedraw)
+                    return moving();
+                stillStretch = true;
+                lastStillStep = now;
+                ++stillSteps;
+                return true;
+            }
+        }
+        std::unique_lock<std::mutex> guard(frameLock);
+        wakeCondition.wait_for(guard, std::chrono::milliseconds(deadline - now),
+                               [&] { return wakes != seenWakes || rechecks != seenRechecks || closing.load(); });
+        stillStretch = true;
+        if (wakes != seenWakes || closing.load())
+        {
+            guard.unlock();
+            return moving();
+        }
+    }
+}
+
+std::uint64_t Environment::GetStillSteps()
+{
+    return stillSteps.load();
+}
+
+void Environment::DrawFrame(bool still)
 {
     Guard guard(lock);
-    Korvane::Graphical::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
-    KORVANE_ASSERT(graphics);
-    bool anyElements = !renderInterfaces.empty();
     auto removedDuringThisWalk = [this](Tools::IRenderInterface* element)
     {
         return std::find(removedDuringWalk.begin(), removedDuringWalk.end(), element) !=
                removedDuringWalk.end();
     };
+    auto endWalk = [this]
+    {
+        walkingRenderInterfaces = false;
+        // Elements that left during the walk go now, then the work they asked for runs
+        // (which may delete them).
+        for (Tools::IRenderInterface* element : removedDuringWalk)
+            renderInterfaces.erase(std::remove(renderInterfaces.begin(), renderInterfaces.end(), element),
+                                   renderInterfaces.end());
+        removedDuringWalk.clear();
+        std::vector<std::function<void()>> work;
+        work.swap(afterWalk);
+        for (std::function<void()>& step : work)
+            step();
+    };
+    if (still)
+    {
+        // Nothing is drawn: the elements that still need updates have them, and the
+        // desktop its update (timed updates, routing).
+        walkingRenderInterfaces = true;
+        for (std::size_t index = 0; index < renderInterfaces.size(); ++index)
+        {
+            Tools::IRenderInterface* element = renderInterfaces[index];
+            if (!removedDuringThisWalk(element) && element->GetStillUpdatePeriod() >= 0)
+                element->Update();
+        }
+        endWalk();
+        if (guiRenderer)
+        {
+            guiRenderer->LimitNextStep(StepAfterStill);
+            guiRenderer->KeepUpdating();
+        }
+        return;
+    }
+    // What changes from here on asks for another frame.
+    redrawNeeded = false;
+    if (guiRenderer && limitNextGuiStep)
+        guiRenderer->LimitNextStep(StepAfterStill);
+    limitNextGuiStep = false;
+    Korvane::Graphical::GraphicalManager* graphics = Korvane::Core::Root::Get()->GetGraphics();
+    KORVANE_ASSERT(graphics);
+    bool anyElements = !renderInterfaces.empty();
     // First the elements' updates, without the device: loader threads may upload while
     // they run. While closing, an element ready to go leaves here and is not drawn.
     walkingRenderInterfaces = anyElements;
@@ -328,17 +541,7 @@ void Environment::DrawFrame()
                 element->Update();
             element->Render();
         }
-        walkingRenderInterfaces = false;
-        // Elements that left during the walk go now, then the work they asked for runs
-        // (which may delete them).
-        for (Tools::IRenderInterface* element : removedDuringWalk)
-            renderInterfaces.erase(std::remove(renderInterfaces.begin(), renderInterfaces.end(), element),
-                                   renderInterfaces.end());
-        removedDuringWalk.clear();
-        std::vector<std::function<void()>> work;
-        work.swap(afterWalk);
-        for (std::function<void()>& step : work)
-            step();
+        endWalk();
     }
     // The GUI over the frame; the renderer starts the next desktop update when the last
     // one has finished.
@@ -346,6 +549,7 @@ void Environment::DrawFrame()
         guiRenderer->Render();
     device->EndScene();
     graphics->Present();
+    lastPresentTime = Korvane::Core::MillisecondsSinceStart();
     {
         std::lock_guard<std::mutex> frameGuard(frameLock);
         if (framesPresented++ == 0)

@@ -24,6 +24,17 @@
 // The GUI: the desktop's own update (timed updates, input routing, GUI events, software
 // drawing) runs as a task the GUI renderer starts from the frame's drawing whenever the
 // previous one has finished; the frame then draws the desktop's picture over the 3D view.
+//
+// Still screens cost nothing: when every render interface is still (IRenderInterface::
+// IsStill), the GUI has settled (SkeinRenderer::IsSettled) and nothing asked for a
+// redraw, the Update task presents no frame but waits (WaitWhileStill) for a wake:
+// input (the input manager's activity, the desktop's cursor), a deferred GUI call, a
+// timed element scheduled, a change of the elements drawn, the close request. Timed
+// elements that fall due and elements that still need updates (a world's streaming
+// sounds) get still steps meanwhile: their updates and a desktop update, no drawing.
+// Every SafetyRedraw milliseconds a frame is presented all the same. The first frame
+// after a still stretch takes at most StepAfterStill milliseconds as its delta, so
+// animations that start then do not jump.
 
 #include "core/events/Listener.h"
 #include "core/tasks/PriorityGroup.h"
@@ -66,6 +77,11 @@ public:
     static constexpr std::uint32_t FramePriority = 1000;
     // A safety net for the input chain's wait; frames and mouse data end it much sooner.
     static constexpr std::uint32_t InputWaitLimit = 100;
+    // Still screens: a frame at least this often, the delta of the first frame after a
+    // still stretch at most this, and still steps at least this far apart.
+    static constexpr std::uint32_t SafetyRedraw = 1000;
+    static constexpr std::uint32_t StepAfterStill = 16;
+    static constexpr std::uint32_t ShortestStillStep = 10;
 
     Environment();
     virtual ~Environment();
@@ -112,11 +128,24 @@ public:
     std::size_t RetiredCount();
 
     // The frame tasks' work.
-    // Update: the frame delta since the previous Update, in whole milliseconds.
+    // Update: the frame delta since the previous Update, in whole milliseconds (at most
+    // StepAfterStill for the first frame after a still stretch).
     void AdvanceFrameTime();
+    // Update: while the screen is still, waits until something changes or a still step
+    // is due (see above). True for a still step, false for a frame to present.
+    bool WaitWhileStill();
+    // Wakes WaitWhileStill for a frame: something changed (any thread).
+    void Wake();
+    // Lets WaitWhileStill look again without asking for a frame: a timer was scheduled,
+    // a desktop update ended (any thread).
+    void Recheck();
     // Render: one frame drawn and presented, under the environment lock. The render
     // interfaces' updates run first, before the device is taken; then their drawing.
-    void DrawFrame();
+    // A still step instead updates the elements that need it and the desktop, and
+    // draws nothing.
+    void DrawFrame(bool still = false);
+    // Still steps taken so far (for tests and benchmarks).
+    std::uint64_t GetStillSteps();
     // HandleInput: blocks until the mouse has data, the next frame has been presented or
     // the program is closing (at most `InputWaitLimit` milliseconds).
     void WaitForInputOrFrame();
@@ -148,6 +177,18 @@ public:
     void SetHideCursor(bool hide) { hideCursor = hide; }
 
 private:
+    enum class Stillness
+    {
+        Moving,
+        Settling, // still but for a desktop update under way
+        Still,
+    };
+    // Whether a frame now would show what the last one showed; `period` gets the
+    // shortest still-update period of the elements (-1 for none).
+    Stillness GetStillness(int& period);
+    // The due time of the earliest active timed element; false when none is scheduled.
+    bool NextTimedDue(std::uint32_t& due);
+    void RedrawNeeded();
     // Deletes the retired elements, without holding the timed-list lock.
     void DeleteRetired();
     void OnCloseRequested(Korvane::Events::Event* event, Korvane::Collections::KeyValues* payload);
@@ -182,6 +223,18 @@ private:
     std::condition_variable framePresented;
     std::uint64_t framesPresented = 0;
     std::uint32_t firstFrameTime = 0;
+
+    // Still screens (the wake count and its condition under frameLock).
+    std::condition_variable wakeCondition;
+    std::uint64_t wakes = 0;
+    std::uint64_t rechecks = 0;
+    bool limitNextGuiStep = false;
+    std::atomic<bool> redrawNeeded{true};
+    std::atomic<std::uint32_t> lastPresentTime{0};
+    std::uint32_t lastStillStep = 0;
+    bool stillStretch = false;
+    bool limitNextDelta = false;
+    std::atomic<std::uint64_t> stillSteps{0};
 
     Korvane::Events::SmartTypeListener<Environment> closeListener{this, &Environment::OnCloseRequested};
 };

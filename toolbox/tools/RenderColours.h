@@ -18,6 +18,8 @@ public:
 
     void Render() override;
     bool ReadyToClose() override { return true; }
+    // A fixed colour never changes; the changing colour (0) always does.
+    bool IsStill() override { return colour != 0; }
 
     std::uint32_t GetColour() const { return colour; }
     // The colour a frame drawn at `milliseconds` since the start is cleared to.

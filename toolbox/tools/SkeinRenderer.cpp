@@ -53,14 +53,18 @@ public:
             {
                 renderer.completedUpdates.fetch_add(1);
                 renderer.done.store(true);
+                // A still screen that waited for this update looks again.
+                if (renderer.environment)
+                    renderer.environment->Recheck();
             }
         } finish{renderer};
         if (renderer.environment)
             renderer.environment->RunTimedUpdates();
         if (renderer.desktop)
         {
-            renderer.desktop->FrameUpdate();
-            renderer.desktop->Draw();
+            renderer.desktop->FrameUpdateAtMost(renderer.stepLimit ? renderer.stepLimit : 0xFFFFFFFFu);
+            if (renderer.desktop->Draw())
+                renderer.drewUnshown.store(true);
         }
     }
 
@@ -122,11 +126,29 @@ void SkeinRenderer::StartUpdate()
 {
     done = false;
     started = true;
+    stepLimit = nextStepLimit;
+    nextStepLimit = 0;
     Korvane::Core::Root::Get()->GetTaskManager()->Add(new UpdateSkein(*this), group);
+}
+
+bool SkeinRenderer::IsSettled()
+{
+    if (!desktop)
+        return true;
+    if (!started || !done.load() || drewUnshown.load() || waitingForResize)
+        return false;
+    return desktop->IsSettled();
+}
+
+void SkeinRenderer::KeepUpdating()
+{
+    if (desktop && started && done.load() && !waitingForResize)
+        StartUpdate();
 }
 
 void SkeinRenderer::Upload()
 {
+    drewUnshown.store(false);
     std::pair<std::int32_t, std::int32_t> rows = desktop->TakeDrawnRows();
     const Skein::Drawing::Picture& picture = desktop->GetPicture();
     const Korvane::Graphical::TextureDescription& size = texture->GetDescription();

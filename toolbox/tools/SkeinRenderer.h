@@ -83,6 +83,16 @@ public:
     // WaitForUpdate, then the texture and the quad go back to the resource system.
     void ReleaseResources();
 
+    // Settled: the last update has finished, drew nothing and left the desktop settled
+    // (Desktop::IsSettled), so the frame on screen shows the GUI as it is. Frame thread.
+    bool IsSettled();
+    // A frame that presents nothing still lets the desktop update (its timed updates,
+    // its routing): a new update starts when the last one has finished. Frame thread.
+    void KeepUpdating();
+    // The next update started takes at most this many milliseconds as its step (after a
+    // stretch without frames); 0 for no limit.
+    void LimitNextStep(std::uint32_t milliseconds) { nextStepLimit = milliseconds; }
+
     bool IsWaitingForResize() const { return waitingForResize; }
     bool IsUpdateRunning() const { return started && !done.load(); }
     // Figures for tests and benchmarks: uploads made and rows copied so far.
@@ -102,6 +112,10 @@ private:
     Korvane::Graphical::TextureBuffer* texture = nullptr;
     Graphical::screenVertexBuffer* quad = nullptr;
     std::atomic<bool> done{false};
+    // The last finished update drew something that no frame has shown yet.
+    std::atomic<bool> drewUnshown{false};
+    std::uint32_t nextStepLimit = 0;
+    std::uint32_t stepLimit = 0;
     std::atomic<std::uint64_t> completedUpdates{0};
     bool started = false;
     bool waitingForResize = false;

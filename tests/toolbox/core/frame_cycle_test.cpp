@@ -11,6 +11,7 @@
 #include "platform/gpu/Device.h"
 #include "tests/platform/os/TestDisplay.h"
 #include "toolbox/core/Environment.h"
+#include "toolbox/core/TimedElement.h"
 #include "toolbox/core/tasks/Startup.h"
 #include "toolbox/tools/IRenderInterface.h"
 #include "toolbox/tools/RenderColours.h"
@@ -164,13 +165,105 @@ TEST_F(FrameCycle, WithNothingToWaitForTheCloseRequestEndsTheCycleAtTheNextUpdat
     ASSERT_TRUE(Eventually([] { return Environment::Current() && Environment::Current()->GetFramesPresented() >= 1; }));
     Environment::Current()->SetRenderColours(std::make_unique<Toolbox::Tools::RenderColours>(0xFF336699));
     std::uint64_t seen = Environment::Current()->GetFramesPresented();
-    ASSERT_TRUE(Eventually([&] { return Environment::Current()->GetFramesPresented() >= seen + 2; }));
+    ASSERT_TRUE(Eventually([&] { return Environment::Current()->GetFramesPresented() >= seen + 1; }));
     EXPECT_EQ(BackBufferPixel(), 0xFF336699u);
 
     Root::Get()->CloseRequested().Post();
     ASSERT_TRUE(Eventually([&] { return !Tasks().IsRunning(); }));
     Tasks().Drain();
     EXPECT_EQ(Tasks().PendingCount(), 0u);
+}
+
+// Counts its timed updates.
+class Ticker : public Toolbox::Core::TimedElement
+{
+public:
+    Ticker() { SetTimedState(1); }
+    void TimedUpdate() override { ++updates; }
+    std::atomic<int> updates{0};
+};
+
+// Still or moving as told; counts the updates it gets without a drawing.
+class Switchable : public Toolbox::Tools::IRenderInterface
+{
+public:
+    void Update() override
+    {
+        ++updates;
+        if (!still && firstMovingDelta < 0)
+            firstMovingDelta = std::int64_t(Environment::Current()->GetFrameDelta());
+    }
+    void Render() override { ++renders; }
+    bool ReadyToClose() override { return true; }
+    bool IsStill() override { return still.load(); }
+    int GetStillUpdatePeriod() override { return stillPeriod; }
+    std::atomic<bool> still{true};
+    std::atomic<int> updates{0};
+    std::atomic<int> renders{0};
+    std::atomic<int> stillPeriod{-1};
+    std::atomic<std::int64_t> firstMovingDelta{-1};
+};
+
+TEST_F(FrameCycle, AStillScreenDrawsNothingUntilSomethingChanges)
+{
+    Tasks().Add(new Toolbox::Core::Tasks::Startup(), nullptr, true);
+    ASSERT_TRUE(Eventually([] { return Environment::Current() && Environment::Current()->GetFramesPresented() >= 1; }));
+    Environment* environment = Environment::Current();
+    environment->SetRenderColours(std::make_unique<Toolbox::Tools::RenderColours>(0xFF336699));
+    // Frames stop once the new colour is shown and the GUI has settled.
+    auto framesDuring = [&](int milliseconds)
+    {
+        std::uint64_t before = environment->GetFramesPresented();
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return environment->GetFramesPresented() - before;
+    };
+    ASSERT_TRUE(Eventually([&] { return framesDuring(150) == 0; })) << "frames never stopped";
+    EXPECT_EQ(BackBufferPixel(), 0xFF336699u);
+    EXPECT_LE(framesDuring(400), 1u) << "only the safety frame may come";
+
+    // A change of what is drawn is presented at once, and then it is still again.
+    std::uint64_t seen = environment->GetFramesPresented();
+    environment->SetRenderColours(std::make_unique<Toolbox::Tools::RenderColours>(0xFF996633));
+    ASSERT_TRUE(Eventually([&] { return environment->GetFramesPresented() > seen; }));
+    EXPECT_EQ(BackBufferPixel(), 0xFF996633u);
+
+    // A timed element keeps its period without frames: still steps run it.
+    Ticker ticker;
+    environment->ScheduleTimed(&ticker, 40);
+    ASSERT_TRUE(Eventually([&] { return framesDuring(150) == 0; }));
+    int updatesBefore = ticker.updates.load();
+    EXPECT_LE(framesDuring(400), 1u);
+    EXPECT_GE(ticker.updates.load() - updatesBefore, 4) << "due every 40 ms";
+    environment->ScheduleTimed(&ticker, Toolbox::Core::TimedElement::NotScheduled);
+
+    // A still element that asks for updates gets them without drawings; one that moves
+    // is drawn every frame.
+    Switchable element;
+    element.stillPeriod = 50;
+    environment->AddRenderInterface(&element);
+    ASSERT_TRUE(Eventually([&] { return framesDuring(150) == 0; }));
+    int rendersBefore = element.renders.load();
+    int elementUpdatesBefore = element.updates.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LE(element.renders.load() - rendersBefore, 1);
+    EXPECT_GE(element.updates.load() - elementUpdatesBefore, 4) << "due every 50 ms";
+    element.still = false;
+    environment->Wake();
+    EXPECT_TRUE(Eventually([&] { return element.renders.load() >= rendersBefore + 10; }));
+
+    // The first frame after the still stretch stepped by little.
+    element.stillPeriod = -1;
+    element.still = true;
+    ASSERT_TRUE(Eventually([&] { return framesDuring(150) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    element.firstMovingDelta = -1;
+    element.still = false;
+    environment->Wake();
+    ASSERT_TRUE(Eventually([&] { return element.firstMovingDelta.load() >= 0; }));
+    EXPECT_LE(element.firstMovingDelta.load(), std::int64_t(Environment::StepAfterStill));
+
+    Root::Get()->CloseRequested().Post();
+    ASSERT_TRUE(Eventually([&] { return !Tasks().IsRunning(); }));
 }
 
 TEST_F(FrameCycle, EveryElementUpdatesWithTheDeviceFreeThenDrawsHoldingIt)

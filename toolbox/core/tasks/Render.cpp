@@ -8,7 +8,7 @@ namespace Toolbox::Core::Tasks
 
 void Render::Run()
 {
-    Environment::Current()->DrawFrame();
+    Environment::Current()->DrawFrame(still);
     AddFollower(new Update(), Group());
 }
 

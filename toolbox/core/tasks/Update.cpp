@@ -11,6 +11,8 @@ namespace Toolbox::Core::Tasks
 void Update::Run()
 {
     Environment* environment = Environment::Current();
+    // A still screen waits here for a change instead of presenting the same picture.
+    bool still = environment->WaitWhileStill();
     environment->AdvanceFrameTime();
     if (environment->IsClosing() && environment->RenderInterfaceCount() == 0)
     {
@@ -18,7 +20,7 @@ void Update::Run()
         AddFollower(new Shutdown(), Group());
         return;
     }
-    AddFollower(new Render(), Group());
+    AddFollower(new Render(still), Group());
 }
 
 } // namespace Toolbox::Core::Tasks

@@ -465,6 +465,12 @@ bool ResourceMan::IsAllLoaded()
     return std::all_of(allResources.begin(), allResources.end(), IsFinished);
 }
 
+bool ResourceMan::HasActiveSoundPlayers()
+{
+    Guard guard(lock);
+    return soundSources && !soundSources->GetActivePlayers().empty();
+}
+
 float ResourceMan::GetForegroundProgress()
 {
     Guard guard(lock);

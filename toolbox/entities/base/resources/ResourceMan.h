@@ -167,6 +167,8 @@ public:
     // The audio sources and the active players. Initialise fills it from the root's
     // audio manager; programs without the launch (tests) fill it from their own.
     SoundSourcePool* GetSoundSources() const { return soundSources.get(); }
+    // Whether any sound player is active (playing, or waiting for a source).
+    bool HasActiveSoundPlayers();
 
     // For tests and diagnostics: the lengths of the work lists.
     struct QueueLengths

@@ -90,6 +90,34 @@ bool World::Rendering::ReadyToClose()
     return world.IsDeinitialised();
 }
 
+bool World::Rendering::IsStill()
+{
+    return world.IsStill();
+}
+
+int World::Rendering::GetStillUpdatePeriod()
+{
+    return world.HasActiveSound() ? StillSoundPeriod : -1;
+}
+
+bool World::IsStill()
+{
+    if (finished || exiting || !paused || timeScale != 0.0f || fadeAmount != fadeTarget || loading ||
+        pendingSceneTasks.load() != 0)
+        return false;
+    {
+        Guard guard(lock);
+        if (nextScene || switchPending || !activeScene)
+            return false;
+    }
+    return !resourceMan || resourceMan->IsAllLoaded();
+}
+
+bool World::HasActiveSound()
+{
+    return resourceMan && resourceMan->HasActiveSoundPlayers();
+}
+
 World::World(Korvane::Core::VirtualFileMan* files)
     : files(files ? files : Korvane::Core::Root::Get()->GetFileMan())
 {

@@ -128,6 +128,10 @@ public:
         void Render() override;
         // RequestExit(true); ready once the world is deinitialised.
         bool ReadyToClose() override;
+        // The world's IsStill; while still, its sounds are updated every
+        // StillSoundPeriod milliseconds.
+        bool IsStill() override;
+        int GetStillUpdatePeriod() override;
 
     private:
         World& world;
@@ -148,6 +152,7 @@ public:
     static constexpr const char16_t* SoundGroupsType = u"SoundGroups";
     static constexpr std::uint32_t NoSceneColour = 0xFF683A5E;
     static constexpr float MaximumFrameTime = 0.1f;
+    static constexpr int StillSoundPeriod = 50;
     static constexpr std::uint16_t PauseKey = 0x1B; // Escape
     static constexpr float PausedFade = 0.8f;
     static constexpr float DefaultFieldOfView = 2.042035f;
@@ -279,6 +284,12 @@ public:
     // The scene of that path in the list, without taking a reference.
     Scene* FindScene(std::u16string_view path);
     bool IsPaused() const { return paused; }
+    // Whether the world's picture stays as it is until something from outside changes
+    // it: paused with its time stopped and its fade at rest, the scene drawn and every
+    // resource loaded, no scene switch, exit or scene task under way.
+    virtual bool IsStill();
+    // Whether a sound player is active in the world's resource manager.
+    bool HasActiveSound();
     bool IsExiting() const { return exiting; }
     bool IsLoading() const { return loading; }
     bool HasNoScenes() const { return noScenes; }
