@@ -47,10 +47,30 @@ cp -r "$game_source/language" "$game/"
 [ -e "$game_source/data.nfpacked" ] && ln -s "$game_source/data.nfpacked" "$game/data.nfpacked"
 cd "$game"
 
+# What the last started program was doing: its exit status once it has ended, or the
+# state of each of its threads while it runs (a start that hangs shows where).
+diagnose() {
+  [ -n "$pid" ] || return 0
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "--- process $pid still runs; its threads (name, state, kernel wait):" >&2
+    for task in /proc/"$pid"/task/*; do
+      printf '  %s %s %s\n' "$(cat "$task/comm" 2>/dev/null)" \
+        "$(awk '/^State:/ {print $2}' "$task/status" 2>/dev/null)" "$(cat "$task/wchan" 2>/dev/null)" >&2
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  else
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    echo "--- process $pid ended with status $status" >&2
+  fi
+  pid=""
+}
+
 fail() {
   echo "FAIL: $*" >&2
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  diagnose
   [ -s "$work/stderr.txt" ] && { echo "--- the last run's standard error:" >&2; cat "$work/stderr.txt" >&2; }
+  echo "--- display $DISPLAY" >&2
   exit 1
 }
 
