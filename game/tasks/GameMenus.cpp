@@ -168,6 +168,21 @@ void TechnicalSettings::Loaded()
         deleteProfile = nullptr;
         delete profile;
     }
+    // The window closes up over what went: the commit button follows the folded sound
+    // box at the margin below it, instead of under an empty stretch.
+    Skein::Surfaces::Surface* audio = FindPart(u"AudioSettings");
+    Skein::Surfaces::LayoutSpecification layout = window->GetLayout();
+    if (audio && commit && audio->IsPlaced() && commit->IsPlaced() &&
+        layout.height.kind == Skein::Surfaces::LayoutKind::Pixels)
+    {
+        std::int32_t margin = audio->GetPlace().x;
+        std::int32_t empty = commit->GetPlace().y - audio->GetPlace().Bottom() - margin;
+        if (empty > 0)
+        {
+            layout.height.pixels -= empty;
+            window->SetLayout(layout);
+        }
+    }
     window->SetAppearance(true, false, false, false);
     // Nor by its own close button: without a confirmation nothing would lead on to play.
     if (cancel)

@@ -3,6 +3,7 @@
 #include "platform/text/Glyph.h"
 #include "platform/text/SizedFont.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Skein::Drawing
@@ -212,6 +213,45 @@ void DrawContext::DrawCoverage(const std::uint8_t* buffer, std::int32_t width, s
                           std::uint32_t(current.blend) * coverage[column] / 256);
         }
     }
+}
+
+void DrawContext::DrawStrokes(const std::vector<Stroke>& strokes, float thickness)
+{
+    if (current.blend == 0 || strokes.empty() || !(thickness > 0))
+        return;
+    // The coverage of every pixel of the strokes' bounds, from its centre's distance to
+    // the nearest stroke: whole within half the thickness, none a pixel further out.
+    float reach = thickness / 2 + 1;
+    float left = strokes.front().x0, top = strokes.front().y0, right = left, bottom = top;
+    for (const Stroke& stroke : strokes)
+    {
+        left = std::min({left, stroke.x0, stroke.x1});
+        right = std::max({right, stroke.x0, stroke.x1});
+        top = std::min({top, stroke.y0, stroke.y1});
+        bottom = std::max({bottom, stroke.y0, stroke.y1});
+    }
+    std::int32_t x = std::int32_t(std::floor(left - reach)), y = std::int32_t(std::floor(top - reach));
+    std::int32_t width = std::int32_t(std::ceil(right + reach)) - x;
+    std::int32_t rows = std::int32_t(std::ceil(bottom + reach)) - y;
+    std::vector<std::uint8_t> coverage(std::size_t(width) * std::size_t(rows), 0);
+    for (std::int32_t row = 0; row < rows; ++row)
+        for (std::int32_t column = 0; column < width; ++column)
+        {
+            float px = float(x + column) + 0.5f, py = float(y + row) + 0.5f;
+            float nearest = reach;
+            for (const Stroke& stroke : strokes)
+            {
+                float dx = stroke.x1 - stroke.x0, dy = stroke.y1 - stroke.y0;
+                float length = dx * dx + dy * dy;
+                float along = length > 0 ? ((px - stroke.x0) * dx + (py - stroke.y0) * dy) / length : 0;
+                along = std::clamp(along, 0.0f, 1.0f);
+                nearest = std::min(nearest, std::hypot(px - stroke.x0 - along * dx, py - stroke.y0 - along * dy));
+            }
+            float covered = std::clamp(thickness / 2 + 0.5f - nearest, 0.0f, 1.0f);
+            coverage[std::size_t(row) * std::size_t(width) + std::size_t(column)] =
+                std::uint8_t(std::lround(covered * 255));
+        }
+    DrawCoverage(coverage.data(), width, rows, width, x, y);
 }
 
 float DrawContext::DrawText(Korvane::Text::SizedFont& font, std::u16string_view text, float x,

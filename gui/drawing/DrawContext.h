@@ -78,6 +78,14 @@ public:
     // offset); `pitch` bytes between rows, negative for bottom-up images.
     void DrawCoverage(const std::uint8_t* buffer, std::int32_t width, std::int32_t rows,
                       std::int32_t pitch, std::int32_t x, std::int32_t y);
+    // Draws straight strokes `thickness` pixels wide in the current colour, their ends
+    // (x0, y0)-(x1, y1) in pixels relative to the offset, pixel centres at +0.5; the edges
+    // are smoothed over one pixel, and where strokes cross the stronger coverage counts.
+    struct Stroke
+    {
+        float x0, y0, x1, y1;
+    };
+    void DrawStrokes(const std::vector<Stroke>& strokes, float thickness);
     // Draws UTF-16 text with its pen starting at (x, baseline) (relative to the offset)
     // in the current colour; returns the advance in pixels. Characters the font's chain
     // lacks come out as the font's replacement glyph.

@@ -119,6 +119,41 @@ TEST_F(WindowTest, MinimizingLeavesTheTitleBarAndCloseHides)
     EXPECT_FALSE(window->IsShown());
 }
 
+TEST_F(WindowTest, TheTitleButtonsDrawTheirSignsInTheGlyphColour)
+{
+    // Close at 60–90 and minimize at 30–60 in a 30-pixel title bar; black squares.
+    Style("Window #Titlebar .Button { background: square; background-colour: ff000000; }");
+    Window* window = Load(R"(<Window ID="W"><Alignment Position="0 0 auto auto" Dimensions="90 60"/>
+  <Window><Appearance Titlebar="true" CloseButton="true"/></Window></Window>)");
+    window->SetProperty(u"titlebar-height", u"30");
+    auto bright = [this](int x, int y, int shift) { return (Pixel(x, y) >> shift & 0xFF) > 0xE0; };
+    auto dark = [this](int x, int y) { return (Pixel(x, y) & 0xFFFFFF) == 0; };
+    Frame(-1, -1);
+    desktop->Draw();
+    EXPECT_TRUE(dark(74, 14) && dark(45, 18)) << "no glyph colour: no sign";
+
+    Style("Window #Titlebar .Button { glyph-colour: ffffffff; }\n"
+          "Window #Titlebar .Button:Hover { glyph-colour: ff00ff00; }");
+    Frame(-1, -1);
+    desktop->Draw();
+    // The cross: both diagonals through the middle (75, 15), nothing between their arms
+    // nor in the corners.
+    for (auto [x, y] : {std::pair{74, 14}, {71, 11}, {78, 11}, {71, 18}, {78, 18}})
+        EXPECT_TRUE(bright(x, y, 16)) << x << ", " << y;
+    for (auto [x, y] : {std::pair{74, 11}, {71, 14}, {61, 1}, {88, 28}})
+        EXPECT_TRUE(dark(x, y)) << x << ", " << y;
+    // The bar: two whole rows low in the middle third (40–50), sharp above and below.
+    for (int x : {41, 45, 49})
+        EXPECT_TRUE(bright(x, 18, 0) && bright(x, 19, 0) && dark(x, 17) && dark(x, 20)) << x;
+    EXPECT_TRUE(dark(45, 15) && dark(35, 18) && dark(55, 18));
+
+    // Under the cursor the sign takes the hover colour.
+    Frame(75, 5);
+    desktop->Draw();
+    EXPECT_TRUE(bright(74, 14, 8) && !bright(74, 14, 16));
+    EXPECT_TRUE(bright(45, 18, 16)) << "the minimize button is not hovered";
+}
+
 TEST_F(WindowTest, APressBringsAWindowToTheFront)
 {
     Window* back =

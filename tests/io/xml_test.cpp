@@ -7,8 +7,10 @@
 #include "io/TextWriter.h"
 #include "io/VirtualFileMan.h"
 #include "io/XmlDocument.h"
+#include "io/XmlAttribute.h"
 #include "io/XmlParser.h"
 
+#include <functional>
 #include <thread>
 
 namespace Korvane::Tests
@@ -445,6 +447,38 @@ TEST_F(XmlTest, TextReaderSplitsLinesAtEveryLineEnd)
     EXPECT_EQ(plainReader.ReadLine(), u"a");
     EXPECT_EQ(plain->GetPosition(), 2u); // the 'b' after the CR stays unread
     EXPECT_EQ(plainReader.ReadRest(), u"b");
+}
+
+// The shipped dictionaries and layouts are read through this parser, whose character
+// references are decimal or "0x" hexadecimal: an XML-style "&#x27;" reads as character 0
+// and shows as a gap in a subtitle. No shipped text may hold a control character.
+TEST_F(XmlTest, TheShippedTextsHoldNoControlCharacters)
+{
+    std::function<void(const XmlNode&, const std::string&)> check = [&](const XmlNode& node,
+                                                                       const std::string& file)
+    {
+        for (const IO::XmlAttribute* attribute = node.GetFirstAttribute(); attribute; attribute = attribute->GetNext())
+            for (char16_t character : attribute->GetValue().View())
+                EXPECT_FALSE(character < 0x20 && character != u'\t' && character != u'\n' && character != u'\r')
+                    << file << ": " << Strings::ToUtf8(attribute->GetName().View()) << " holds character "
+                    << int(character);
+        for (const XmlNode* child = node.GetFirstChild(); child; child = child->GetNext())
+            check(*child, file);
+    };
+    int read = 0;
+    for (const char* folder : {"content/language", "content/data/ui"})
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(CORVELLE_SOURCE_DIR) / folder))
+        {
+            if (entry.path().extension() != ".xml")
+                continue;
+            std::ifstream stream(entry.path(), std::ios::binary);
+            std::unique_ptr<XmlDocument> document =
+                Load({std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()});
+            check(*document->GetRootElement(), entry.path().filename().string());
+            ++read;
+        }
+    EXPECT_GT(read, 10);
 }
 
 } // namespace

@@ -12,7 +12,8 @@ const char* ViewerOptions::Usage()
 {
     return "usage: nfview --help\n"
            "       nfview SCENE [--shot FILE] [--frames N] [--step SECONDS] [--viewpoint NAME]\n"
-           "                     [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...\n"
+           "                     [--language NAME] [--animation ENTITY=PATH]...\n"
+           "                     [--blend ENTITY=PATH[@WEIGHT]]...\n"
            "  SCENE        a scene file below the working folder (e.g. ./data/scenes/kitchen.xml)\n"
            "  --shot FILE  draw N frames of the scene, write the picture to FILE (PNG) and exit\n"
            "  --frames N   frames drawn before the picture (default 30); with animations the\n"
@@ -22,6 +23,9 @@ const char* ViewerOptions::Usage()
            "               the animations N x SECONDS into playing)\n"
            "  --viewpoint NAME\n"
            "               look through the scene's viewpoint entity NAME\n"
+           "  --language NAME\n"
+           "               menus and subtitles in the language NAME of ./language (e.g.\n"
+           "               German; default: the original language)\n"
            "  --animation ENTITY=PATH\n"
            "               the animated entity ENTITY plays the animation PATH (an .nfobj),\n"
            "               replacing its tracks at once\n"
@@ -101,7 +105,7 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             return options;
         }
         if (argument == "--shot" || argument == "--frames" || argument == "--step" || argument == "--viewpoint" ||
-            argument == "--animation" || argument == "--blend")
+            argument == "--language" || argument == "--animation" || argument == "--blend")
         {
             if (index + 1 >= argumentCount)
             {
@@ -117,6 +121,11 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             if (argument == "--viewpoint")
             {
                 options.viewpoint = Korvane::Strings::FromUtf8(std::string(value));
+                continue;
+            }
+            if (argument == "--language")
+            {
+                options.language = Korvane::Strings::FromUtf8(std::string(value));
                 continue;
             }
             if (argument == "--animation" || argument == "--blend")

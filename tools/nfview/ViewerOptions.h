@@ -1,6 +1,6 @@
 #pragma once
 // The viewer's command line: nfview SCENE [--shot FILE] [--frames N] [--step SECONDS]
-// [--viewpoint NAME] [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...
+// [--viewpoint NAME] [--language NAME] [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +26,9 @@ struct ViewerOptions
     std::optional<float> step;
     // The scene's viewpoint looked through, by entity name; none: the scene's own choice.
     std::optional<std::u16string> viewpoint;
+    // The language of the scene's menus and subtitles, by the name its language file
+    // gives it ("German"); none: the first listed (the original).
+    std::optional<std::u16string> language;
 
     // An animation played on an animated entity of the scene once it is shown, in the
     // order given on the command line.

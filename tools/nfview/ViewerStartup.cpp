@@ -1,6 +1,7 @@
 #include "tools/nfview/ViewerStartup.h"
 
 #include "core/Root.h"
+#include "core/debug/Exception.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "game/entities/GameEntities.h"
@@ -42,15 +43,21 @@ private:
 void ViewerStartup::OpenFirstMenu()
 {
     // No login picks a language here: the scene's menus and subtitles are shown in the
-    // original language (the first listed).
+    // language asked for, or else in the original language (the first listed).
     if (Korvane::Text::LanguageDictionary* language = Korvane::Core::Root::Get()->GetLanguage())
-        if (!language->GetCurrentLanguage() && !language->GetLanguages().empty() &&
-            language->GetLanguages().front()->name)
+    {
+        std::optional<std::u16string> chosen = options.language;
+        if (!chosen && !language->GetCurrentLanguage() && !language->GetLanguages().empty())
+            chosen = language->GetLanguages().front()->name;
+        if (chosen)
         {
-            language->SelectLanguage(*language->GetLanguages().front()->name);
+            language->SelectLanguage(*chosen);
+            if (!language->GetCurrentLanguage())
+                throw new Korvane::Debug::Exception(u"There is no language named \u00AB" + *chosen + u"\u00BB.");
             language->LoadGroup(u"Menus");
             language->LoadGroup(u"Game");
         }
+    }
     Toolbox::Entities::Common::CommonEntities::Link();
     Corvel::Worlds::GameEntities::Link();
     Korvane::Core::Root::Get()->GetTaskManager()->Add(new ShowScene(options), nullptr);

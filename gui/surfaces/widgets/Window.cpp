@@ -8,6 +8,7 @@
 #include "gui/surfaces/Desktop.h"
 #include "gui/surfaces/InputState.h"
 #include "gui/surfaces/widgets/Label.h"
+#include "gui/surfaces/widgets/TitleButton.h"
 #include "io/XmlNode.h"
 #include "platform/input/KeyRecord.h"
 
@@ -42,8 +43,9 @@ Window::Window(Surface* parent, std::u16string_view name, std::u16string_view cl
     : Surface(parent, name, className), frame(new Surface(this, u"Surface")),
       titlebar(new TitleBar(frame, u"Titlebar")), content(new Surface(frame, u"Content")),
       title(new Label(titlebar, u"Label")), drag(new Active(titlebar, u"Drag")),
-      minimizeButton(new Active(titlebar, u"Minimize", u"Button MinimizeButton")),
-      closeButton(new Active(titlebar, u"Close", u"Button CloseButton")),
+      minimizeButton(new TitleButton(titlebar, TitleButton::Sign::Minimize, u"Minimize",
+                                     u"Button MinimizeButton")),
+      closeButton(new TitleButton(titlebar, TitleButton::Sign::Close, u"Close", u"Button CloseButton")),
       resizeHandle(new Active(frame, u"Resize", u"Button MoveButton"))
 {
     resizeHandle->SetCapture(true);

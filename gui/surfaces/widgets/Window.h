@@ -2,8 +2,9 @@
 // A window: a frame named "Surface" holding the title bar "Titlebar", the content part
 // "Content" (where layout children go) and the resize handle "Resize" ("Button
 // MoveButton"); the title bar holds the title "Label", the move handle "Drag" and the
-// buttons "Minimize" ("Button MinimizeButton") and "Close" ("Button CloseButton"). The
-// title bar passes its style rules on to its parts.
+// buttons "Minimize" ("Button MinimizeButton") and "Close" ("Button CloseButton"), which
+// draw their signs in their "glyph-colour" (TitleButton). The title bar passes its style
+// rules on to its parts.
 //
 // Geometry (ours, as desktop toolkits do it): the frame fills the window; the title bar
 // runs along the top, "titlebar-height" high (10 by default); the close button is a square

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Aurel in the kitchen, steered by a real key press: nfview shows the game's kitchen
-# (the scene the game plays) from the window camera for a fixed number of frames of 0.05
-# seconds and takes a picture; once without input, once with "f" (lean forward) pressed
-# with xdotool while it runs. Aurel's part of the two pictures must differ: his pose and
-# the gesture icons around him change with the gesture.
+# Aurel in the kitchen, steered by a real key press, and his inner voice's subtitles:
 #
-#     control_e2e.sh <nfview> <game folder> <picture_difference> [PICTURE]
+#   1. nfview shows the game's kitchen (the scene the game plays) from the window camera
+#      for a fixed number of frames of 0.05 seconds and takes a picture; once without
+#      input, once with "f" (lean forward) pressed with xdotool while it runs, from the
+#      moment the scene's picture has settled. Aurel's part of the two pictures must
+#      differ: his pose and the gesture icons around him change with the gesture.
+#   2. The subtitle band at the bottom of the window, with the profile's subtitles on and
+#      off: the story speaks by itself, so with subtitles on the band changes within half
+#      a minute of the scene settling; with them off it stays as it was for as long.
 #
-# With PICTURE, the picture after the key press is kept there (docs/pictures).
+#     control_e2e.sh <nfview> <game folder> <picture_difference> [PICTURE [SUBTITLES]]
+#
+# With PICTURE, the picture after the key press is kept there (docs/pictures), with
+# SUBTITLES a capture of the window showing a subtitle line.
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -18,6 +24,8 @@ nfview=$(realpath "$1")
 game=$(realpath "$2")
 difference=$(realpath "$3")
 keep=${4:-}
+keep_subtitles=${5:-}
+source "$(dirname "$(realpath "$0")")/../settle.sh"
 workdir=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$workdir"' EXIT
@@ -36,21 +44,34 @@ view=(./data/kitchen/Kitchen.xml --viewpoint windowCamera --step 0.05 --frames "
 
 "$nfview" "${view[@]}" --shot rest.png >rest.log 2>&1 || fail "nfview without input failed"
 
+# wait_window: sets `window` to the viewer's window once it shows.
+wait_window() {
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Corvelle' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "nfview ended before its window showed"
+    sleep 0.1
+  done
+  fail "no nfview window within 30 s"
+}
+# wait_scene NAME: waits until the scene has faded in: the picture has changed from the
+# window's first one (the scene loads behind a still picture) and then changes no more
+# than the candle's flame and Aurel's breathing do; NAME.png holds it.
+wait_scene() {
+  import -window "$window" "$1-first.png" 2>/dev/null || true
+  settle --limit 1 --seconds 60 --from "$1-first.png" "$difference" "$window" "$1.png" ||
+    fail "the kitchen does not settle"
+}
+
 "$nfview" "${view[@]}" --shot pressed.png >pressed.log 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Corvelle' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "nfview ended before its window showed"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no nfview window within 30 s"
-# Lean back. The press is sent until nfview ends, once a second: a press while the scene
-# still loads reaches no character, and once Aurel leans back "f" leads nowhere, so later
-# presses change nothing. The window takes the focus each time, so that the keys go
-# through the X server's test extension as a player's would.
-sleep 2
+wait_window
+wait_scene loaded
+# Lean forward. The press is sent until nfview ends, once a second: once Aurel leans
+# forward "f" leads nowhere, so later presses change nothing. The window takes the focus
+# each time, so that the keys go through the X server's test extension as a player's
+# would.
 presses=0
 while kill -0 "$pid" 2>/dev/null && [ "$presses" -lt 15 ]; do
   xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -58,6 +79,7 @@ while kill -0 "$pid" 2>/dev/null && [ "$presses" -lt 15 ]; do
   presses=$((presses + 1))
   sleep 1
 done
+[ "$presses" -gt 0 ] || fail "nfview ended before a key could be pressed"
 wait "$pid" || fail "nfview with input failed"
 pid=""
 
@@ -73,4 +95,48 @@ awk -v d="$still" 'BEGIN { exit !(d < 2) }' || fail "the room changed too ($stil
 if [ -n "$keep" ]; then
   cp pressed.png "$keep"
 fi
+echo "ok: the key press changed Aurel's gesture"
+
+# 2. The subtitle band: the bottom 100 pixels of the window but 10, 16 pixels in from
+# either side.
+band=(16 390 384 490)
+for mode in on off; do
+  # The "[default]" profile the viewer makes, with the subtitles on or off.
+  rm -rf user
+  "$nfview" ./data/kitchen/Kitchen.xml --shot profile.png --frames 1 >profile.log 2>&1 || fail "nfview made no profile"
+  value=$([ "$mode" = on ] && echo 1 || echo 0)
+  grep -q '<SubtitleMode Type="Int" Value="[01]"/>' "user/[default].user" || fail "the profile has no subtitle mode"
+  sed -i "s|<SubtitleMode Type=\"Int\" Value=\"[01]\"/>|<SubtitleMode Type=\"Int\" Value=\"$value\"/>|" \
+    "user/[default].user"
+
+  "$nfview" ./data/kitchen/Kitchen.xml --viewpoint windowCamera >"subtitles-$mode.log" 2>&1 &
+  pid=$!
+  wait_window
+  wait_scene "settled-$mode"
+  # Watch the band for half a minute (the story speaks a line every few seconds); with
+  # subtitles on, until it changes.
+  largest=0
+  deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    import -window "$window" "band-$mode.png" 2>/dev/null || continue
+    changed=$("$difference" "settled-$mode.png" "band-$mode.png" "${band[@]}") || fail "the band cannot be compared"
+    largest=$(awk -v a="$largest" -v b="$changed" 'BEGIN { print (b > a ? b : a) }')
+    [ "$mode" = on ] && awk -v d="$changed" 'BEGIN { exit !(d > 1.5) }' && break
+    sleep 0.5
+  done
+  echo "subtitles $mode: the band changed by at most $largest"
+  if [ "$mode" = on ]; then
+    awk -v d="$largest" 'BEGIN { exit !(d > 1.5) }' || fail "no subtitle showed in the band ($largest)"
+    if [ -n "$keep_subtitles" ]; then
+      # The line faded in.
+      settle --area "${band[@]}" "$difference" "$window" subtitles.png || fail "the subtitle does not settle"
+      cp subtitles.png "$keep_subtitles"
+    fi
+  else
+    awk -v d="$largest" 'BEGIN { exit !(d < 0.75) }' || fail "the band changed with subtitles off ($largest)"
+  fi
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=""
+done
 echo "player control end to end: OK"

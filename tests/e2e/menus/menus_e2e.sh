@@ -7,14 +7,14 @@
 #      the window size, and the window takes it;
 #   3. a two-button question answers "No" to a click on "No".
 # Along the way it takes pictures of the login and technical settings menus, in English
-# and German. With --pictures FOLDER they are kept there (tools/make-menu-pictures
-# redraws docs/pictures this way); with --golden FOLDER PICTURE_DIFFERENCE the English
-# ones are compared with the checked-in pictures of FOLDER (mean difference of the
-# colour channels at most 4 of 255: the build date and the graphics adapter's name differ
-# between machines).
+# and German, each once the window's picture has stopped changing. With --pictures
+# FOLDER they are kept there (tools/make-menu-pictures redraws docs/pictures this way);
+# with --golden FOLDER they are compared with the checked-in pictures of FOLDER (mean
+# difference of the colour channels at most 4 of 255: the build date and the graphics
+# adapter's name differ between machines).
 #
-#     menus_e2e.sh <corvelle> <menus_program> <game folder>
-#                  [--pictures FOLDER | --golden FOLDER PICTURE_DIFFERENCE]
+#     menus_e2e.sh <corvelle> <menus_program> <game folder> <picture_difference>
+#                  [--pictures FOLDER | --golden FOLDER]
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -24,17 +24,17 @@ fi
 corvelle=$(realpath "$1")
 program=$(realpath "$2")
 game=$(realpath "$3")
+difference=$(realpath "$4")
+source "$(dirname "$(realpath "$0")")/../settle.sh"
 top=$(mktemp -d)
 pictures="$top/shots"
 golden=""
-difference=""
 mkdir -p "$pictures"
-if [ "${4:-}" = "--pictures" ]; then
-  mkdir -p "$5"
-  pictures=$(realpath "$5")
-elif [ "${4:-}" = "--golden" ]; then
-  golden=$(realpath "$5")
-  difference=$(realpath "$6")
+if [ "${5:-}" = "--pictures" ]; then
+  mkdir -p "$6"
+  pictures=$(realpath "$6")
+elif [ "${5:-}" = "--golden" ]; then
+  golden=$(realpath "$6")
 fi
 pid=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$top"' EXIT
@@ -74,9 +74,11 @@ click() {
   sleep 0.4
 }
 
+# shot NAME [SETTLE OPTIONS]: the window's settled picture as NAME.png.
 shot() {
-  sleep 0.6
-  import -window "$window" "$pictures/$1.png"
+  local name=$1
+  shift
+  settle "$@" "$difference" "$window" "$pictures/$name.png" || fail "the picture $name does not settle"
 }
 
 stop() {
@@ -108,11 +110,12 @@ for language in English German; do
   "$corvelle" 2>stderr.txt &
   pid=$!
   window=$(wait_window '^Corvelle 1\.0\.0$')
-  sleep 2
-  [ "$language" = English ] && shot login-languages
+  # The language list is up once the picture stands still.
+  settle "$difference" "$window" "$top/languages.png" || fail "the language list does not settle"
+  [ "$language" = English ] && cp "$top/languages.png" "$pictures/login-languages.png"
   # The first language row, then the second.
   if [ "$language" = English ]; then click 200 164; else click 200 214; fi
-  shot "login-new-user-$([ "$language" = English ] && echo en || echo de)"
+  shot "login-new-user-$([ "$language" = English ] && echo en || echo de)" --from "$top/languages.png"
   click 200 182
   xdotool type --delay 60 "Aurel"
   sleep 0.5
@@ -180,7 +183,7 @@ echo "ok: the question answered No"
 
 # 4. The pictures against the checked-in ones.
 if [ -n "$golden" ]; then
-  for name in login-languages login-new-user-en technical-settings-en; do
+  for name in login-languages login-new-user-en login-new-user-de technical-settings-en technical-settings-de; do
     [ -f "$golden/$name.png" ] || fail "no checked-in picture $name.png"
     read -r width height < <(identify -format '%w %h\n' "$golden/$name.png")
     mean=$("$difference" "$pictures/$name.png" "$golden/$name.png" 0 0 "$width" "$height") ||

@@ -173,6 +173,13 @@ TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
     auto* audio = dynamic_cast<Skein::Surfaces::Box*>(Part(menu, u"AudioSettings"));
     ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(audio->IsCollapsed());
+    // The window closes up over the folded and removed sections: the commit button sits
+    // one margin below the sound box's header.
+    Skein::Surfaces::Surface* commit = Part(menu, u"CommitAllChanges");
+    ASSERT_NE(commit, nullptr);
+    EXPECT_EQ(commit->GetPlace().y, audio->GetPlace().Bottom() + audio->GetPlace().x);
+    EXPECT_GE(menu->GetWindow()->GetPlace().height, 300) << "not below the window's minimum";
+    EXPECT_EQ(menu->GetWindow()->GetDesktopRect().Bottom() - commit->GetDesktopRect().Bottom(), 16);
     Skein::Surfaces::Surface* close = menu->GetWindow()->GetPart(u"Close");
     EXPECT_TRUE(close == nullptr || !close->IsShown()) << "the first start's form cannot be closed";
     Skein::Surfaces::Surface* cancel = Part(menu, u"Cancel");

@@ -308,6 +308,8 @@ TEST_F(NfviewAnimationPictures, WrongNamesAndValuesEndWithAMessage)
         {"--blend arm=data/bend.nfobj@0", 2, "weight"},
         {"--animation arm", 2, "ENTITY=PATH"},
         {"--step -1", 2, "--step"},
+        {"--language Klingon", 1, "Klingon"},
+        {"--language", 2, "--language needs a value"},
     };
     for (const Case& test : cases)
     {

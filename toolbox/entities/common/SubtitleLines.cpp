@@ -15,14 +15,7 @@ SubtitleLines::SubtitleLines(Skein::Surfaces::Surface* root) : root(root) {}
 void SubtitleLines::Open(const std::optional<ScreenMailbox::InitValues>& init)
 {
     root->SendToBack();
-    LayoutSpecification band;
-    band.left = LayoutEntry::Auto();
-    band.right = LayoutEntry::Auto();
-    band.width = LayoutEntry::Pixel(BandWidth);
-    band.top = LayoutEntry::Pixel(0);
-    band.bottom = LayoutEntry::Pixel(BandBottom);
-    band.height = LayoutEntry::Auto();
-    root->SetLayout(band);
+    FitBand();
     root->Show();
     root->SetProperty(u"mouse-accept", u"none");
     if (!init)
@@ -33,8 +26,24 @@ void SubtitleLines::Open(const std::optional<ScreenMailbox::InitValues>& init)
         root->GetDesktop()->LoadStyle(init->styleSheet);
 }
 
+void SubtitleLines::FitBand()
+{
+    Skein::Surfaces::Surface* parent = root->GetParent();
+    bool narrow = parent && parent->GetInnerRect().width < BandWidth + 2 * BandMargin;
+    LayoutSpecification band;
+    band.left = narrow ? LayoutEntry::Pixel(BandMargin) : LayoutEntry::Auto();
+    band.right = narrow ? LayoutEntry::Pixel(BandMargin) : LayoutEntry::Auto();
+    band.width = narrow ? LayoutEntry::Auto() : LayoutEntry::Pixel(BandWidth);
+    band.top = LayoutEntry::Pixel(0);
+    band.bottom = LayoutEntry::Pixel(BandBottom);
+    band.height = LayoutEntry::Auto();
+    if (!(root->GetLayout() == band))
+        root->SetLayout(band);
+}
+
 void SubtitleLines::Apply(const SubtitlesMailbox::Requests& requests)
 {
+    FitBand();
     if (!requests.updated)
         return;
     if (requests.hide)

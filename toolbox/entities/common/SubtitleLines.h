@@ -28,6 +28,7 @@ class SubtitleLines
 {
 public:
     static constexpr std::int32_t BandWidth = 800;
+    static constexpr std::int32_t BandMargin = 16;
     static constexpr std::int32_t BandBottom = 10;
     static constexpr std::int32_t LineHeight = 100;
     static constexpr std::u16string_view LineClass = u"SubtitleLine";
@@ -40,8 +41,12 @@ public:
     // to 10 pixels above the bottom, shown and out of mouse handling; the "Init" settings
     // name and class it and load their style sheet into the desktop.
     void Open(const std::optional<ScreenMailbox::InitValues>& init);
-    // Hides or shows, adds and ends lines as `requests` ask (nothing when not updated).
+    // Fits the band to its parent's width first (see FitBand); then hides or shows, adds
+    // and ends lines as `requests` ask (nothing when not updated).
     void Apply(const SubtitlesMailbox::Requests& requests);
+    // A parent narrower than the band and a margin of 16 pixels on either side would cut
+    // the lines: there the band keeps those margins instead of its 800 pixels.
+    void FitBand();
 
     Skein::Surfaces::Label* GetCurrentLabel() const { return currentLabel; }
     std::int32_t GetCurrentId() const { return currentId; }
