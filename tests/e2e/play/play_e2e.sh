@@ -51,7 +51,7 @@ fail() {
   echo "FAIL: $*" >&2
   [ -f "$top/game/stderr.txt" ] && grep -v '^ALSA\|^AL lib' "$top/game/stderr.txt" >&2 || true
   if [ -n "${PLAY_KEEP_FAILURE:-}" ]; then
-    mkdir -p "$PLAY_KEEP_FAILURE" && cp -r "$top"/shots "$PLAY_KEEP_FAILURE"/ 2>/dev/null || true
+    mkdir -p "$PLAY_KEEP_FAILURE" && cp -r "$top"/shots "$top"/now.png "$top"/sound.wav "$PLAY_KEEP_FAILURE"/ 2>/dev/null || true
   fi
   exit 1
 }
@@ -293,8 +293,11 @@ band() {
 room_start=$(sound_seconds)
 click $((menu_x0 + 160)) $((menu_y0 + 236))
 begin_time=$(now)
-dark_all() { ! above "$(grey "$1" 0 60 $W $((H - 60)))" 6; }
-until_seen "the black after Begin" 60 dark_all
+# The kitchen gives way (to black, then to the evening from Aurel's eyes); a fast
+# machine may pass the black between two pictures.
+kitchen_like() { ! above "$(differ "$top/kitchen-menu.png" "$1" 400 100 $W $((H - 20)))" 12; }
+not_kitchen() { ! kitchen_like "$1"; }
+until_seen "the kitchen giving way" 60 not_kitchen
 room_end=$(sound_seconds)
 until_seen "the evening" 120 lit
 cp "$top/now.png" "$top/evening.png"
@@ -313,10 +316,8 @@ paused() { above "$(differ "$top/unpaused.png" "$1" $px0 $py0 $((px0 + 300)) $((
 until_seen "the pause menu" 30 paused
 settle "the pause menu" $px0 $py0 $((px0 + 300)) $((py0 + 178))
 keep_shot 08 pause
-voice_end=$(sound_seconds)
 click $((px0 + 150)) $((py0 + 135))
-until_seen "the black after the pause menu" 60 dark_all
-until_seen "the day kitchen again" 120 lit
+until_seen "the day kitchen again" 120 kitchen_like
 settle "the main menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
 keep_shot 09 back-in-the-kitchen
 echo "ok: paused and back to the kitchen's menu ($(elapsed "$start_time") s)"
@@ -349,22 +350,30 @@ for choice in 'Name="Aurel"' '<ScreenSizeWindow Type="IntArray" Value0="974" Val
 done
 echo "ok: the profile keeps the name, the window size, the subtitles and the language"
 
-# The voice: the sound while the first thought's subtitle showed, against the kitchen's
-# own sound before "Begin" (root mean square of the samples).
-loudness() { # from to (seconds)
-  python3 - "$top/sound.wav" "$1" "$2" <<'PYTHON'
+# The voice: the loudest second around the moment the first thought's subtitle was seen
+# (the line starts with it; the pictures come a few seconds apart) against the kitchen's
+# own sound before "Begin" (root mean square of the samples over the whole stretch).
+loudness() { # from to [window seconds: the loudest window of that length]
+  python3 - "$top/sound.wav" "$@" <<'PYTHON'
 import array, math, sys
-path, start, end = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+path, start, end = sys.argv[1], max(0.0, float(sys.argv[2])), float(sys.argv[3])
+window = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
 with open(path, "rb") as wave:
     data = wave.read()
 samples = array.array("h", data[44:44 + (len(data) - 44) // 2 * 2])
+def rms(first, last):
+    part = samples[first:last]
+    return math.sqrt(sum(s * s for s in part) / len(part)) if part else 0.0
 first, last = int(start * 44100) * 2, int(end * 44100) * 2
-part = samples[first:last]
-print("%.1f" % (math.sqrt(sum(s * s for s in part) / len(part)) if part else 0.0))
+if window <= 0:
+    print("%.1f" % rms(first, last))
+else:
+    step, size = 44100, int(window * 44100) * 2
+    print("%.1f" % max([rms(at, at + size) for at in range(first, max(first + 1, last - size), step)] or [0.0]))
 PYTHON
 }
 room=$(loudness "$room_start" "$room_end")
-voice=$(loudness "$voice_start" "$voice_end")
+voice=$(loudness "$(awk -v v="$voice_start" 'BEGIN { print v - 5 }')" "$(awk -v v="$voice_start" 'BEGIN { print v + 4 }')" 1)
 echo "sound: the kitchen $room, the first thought $voice (root mean square)"
 above "$voice" "$(awk -v r="$room" 'BEGIN { print 2 * r }')" || fail "the voice ($voice) is not twice as loud as the room ($room)"
 echo "ok: the first thought is heard"
