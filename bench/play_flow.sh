@@ -112,8 +112,9 @@ EOF
   "$corvelle" 2>/dev/null &
   pid=$!
   find_window
-  # The first frame: the start colour alone (no variation); then the login menu.
-  first=$(until_looks '$1 >= 0 && $1 < 1 && $2 > 5' "first frame")
+  # The first frame: the first picture with anything drawn (the start colour, or the
+  # login menu already); then the login menu.
+  first=$(until_looks '$1 >= 0 && $2 > 5' "first frame")
   login=$(until_looks '$1 > 8' "login menu")
   login_ratios+=("$(awk -v a="$(minus "$login" "$start")" -v b="$(minus "$first" "$start")" 'BEGIN { printf "%.2f", a / b }')")
   printf 'run %d: start -> first frame %.3f s, start -> login %.3f s\n' "$run" "$(minus "$first" "$start")" \
