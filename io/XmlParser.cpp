@@ -401,9 +401,21 @@ bool XmlParser::ReadEntity(char16_t*& out, bool mustMatch)
         const char16_t* end = FindAny(cursor + 2, u';', u';', u';');
         if (*end == u';')
         {
-            std::int64_t code = Strings::ParseNumeral(
-                std::u16string_view(cursor + 2, std::size_t(end - cursor - 2)));
-            *out++ = char16_t(code);
+            // The engine's numerals (decimal, "0x" hexadecimal), and XML's own
+            // hexadecimal form "&#x27;". A code beyond 16 bits takes a surrogate pair
+            // (the reference is longer than two units, so writing stays behind reading).
+            std::u16string_view digits(cursor + 2, std::size_t(end - cursor - 2));
+            std::int64_t code = !digits.empty() && (digits[0] == u'x' || digits[0] == u'X')
+                                    ? Strings::ParseNumeral(digits.substr(1), 16)
+                                    : Strings::ParseNumeral(digits);
+            if (code > 0xFFFF && code <= 0x10FFFF)
+            {
+                code -= 0x10000;
+                *out++ = char16_t(0xD800 + (code >> 10));
+                *out++ = char16_t(0xDC00 + (code & 0x3FF));
+            }
+            else
+                *out++ = char16_t(code);
             cursor = end + 1;
             return true;
         }

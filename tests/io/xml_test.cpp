@@ -144,6 +144,16 @@ TEST_F(XmlTest, AttributeValuesDecodeEntitiesAndBackslashEscapes)
     EXPECT_EQ(a->GetAttribute(u"X"), nullptr);
 }
 
+TEST_F(XmlTest, HexadecimalCharacterReferencesInXmlsOwnFormAreDecoded)
+{
+    // Dictionary texts write apostrophes as "&#x27;"; read as a decimal numeral the
+    // "x" left nothing but a 0 in the text.
+    auto document = Load(Declaration + "<a x=\"baker&#x27;s\" y=\"&#X4A;&#x1F600;&#128512;\"/>");
+    const XmlNode* a = document->GetRoot();
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"x")), "baker's");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"y")), "J\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << "beyond 16 bits: a surrogate pair";
+}
+
 TEST_F(XmlTest, TextRunsAndCommentsBecomeNodes)
 {
     auto mixed = Load(Declaration + "<a>  hello <b/> world </a>");

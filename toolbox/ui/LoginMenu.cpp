@@ -117,6 +117,7 @@ void LoginMenu::Loaded()
     bool anyProfile = !names.empty();
     if (anyProfile)
     {
+        LoadListLanguage();
         userSelect->Show();
         if (languageSelect)
             languageSelect->Hide();
@@ -204,6 +205,34 @@ void LoginMenu::FillLanguages()
             AddChoice(languageList, *language->name, language->original ? u"Language Original" : u"Language",
                       language->localName.value_or(*language->name), language->meta.value_or(u""),
                       language->icon.value_or(u""), 48);
+}
+
+void LoginMenu::LoadListLanguage()
+{
+    Korvane::Text::LanguageDictionary* dictionary = Korvane::Core::Root::Get()->GetLanguage();
+    if (!dictionary || (dictionary->GetCurrentLanguage() && dictionary->IsGroupLoaded(u"Menus")))
+        return;
+    std::u16string wanted;
+    if (Korvane::Core::Profile* profiles = Profiles())
+        if (auto* language = dynamic_cast<Korvane::Core::Profiles::LanguageExtension*>(
+                profiles->FindExtension("Language")))
+        {
+            language->Lock();
+            wanted = language->language;
+            language->Unlock();
+        }
+    const Korvane::Text::LanguageInfo* chosen = nullptr;
+    for (const auto& language : dictionary->GetLanguages())
+        if (language->name && (*language->name == wanted || (!chosen && language->original)))
+        {
+            chosen = language.get();
+            if (*language->name == wanted)
+                break;
+        }
+    if (!chosen)
+        return;
+    dictionary->SelectLanguage(*chosen->name);
+    dictionary->LoadGroup(u"Menus");
 }
 
 void LoginMenu::ClearLanguageSelection()

@@ -53,6 +53,10 @@ protected:
     virtual void PickLanguage(Skein::Surfaces::Surface* element);
     void ClearLanguageSelection();
     void FillLanguages();
+    // The list of players is shown before anyone has picked a language: its texts come
+    // from the current profile's language (the original language when the dictionary
+    // does not know it), unless the menus' texts are loaded already.
+    void LoadListLanguage();
 
     Skein::Surfaces::Surface* userSelect = nullptr;
     Skein::Surfaces::List* userList = nullptr;

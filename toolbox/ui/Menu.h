@@ -56,6 +56,11 @@ public:
         CloseRequestedWhileLoading = 3,
     };
 
+    // The class word of a window that only carries other surfaces over the whole picture
+    // (the world's overlay, the subtitles, the screen texts): the style sheets give it
+    // no panel of its own, so it draws nothing but what it holds.
+    static constexpr std::u16string_view CarrierClass = u"Carrier";
+
     // Copies the path and node name (an empty path: an empty window) and asks the
     // desktop of `parent` to run Load at the start of its next frame.
     Menu(Skein::Surfaces::Surface* parent, std::u16string_view layoutPath = {},

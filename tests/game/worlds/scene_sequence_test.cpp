@@ -82,5 +82,22 @@ TEST_F(SceneSequenceTest, LogoDayKitchenGameNightKitchenAndBackToTheDay)
         << "dropped once the fresh game scene loaded";
 }
 
+// The logo rises over 2.5 s (25 frames of 100 ms); "Start" comes with its first frame, so
+// a key in that same frame must not be undone by it.
+class LogoKeyTest : public SceneSequenceTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LogoKeyTest, AKeyAtAnyMomentOfTheLogosFadeInEndsIt)
+{
+    game->Start();
+    ASSERT_TRUE(RunUntilCurrent(MenuManager::LogoScene, 5));
+    Frames(GetParam());
+    game->PressKey(' ');
+    EXPECT_TRUE(RunUntilCurrent(MenuManager::DayScene, 30)) << "the key ends the logo within three seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesBeforeTheKey, LogoKeyTest, ::testing::Values(0, 1, 2, 10, 20));
+
 } // namespace
 } // namespace Corvel::Worlds::Tests

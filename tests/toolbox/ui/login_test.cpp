@@ -6,6 +6,7 @@
 #include "MenuTestSupport.h"
 
 #include "core/strings/String.h"
+#include "gui/surfaces/functionality/FuncLabel.h"
 #include "gui/surfaces/widgets/LabelField.h"
 #include "gui/surfaces/widgets/List.h"
 #include "io/profiles/LanguageExtension.h"
@@ -154,6 +155,36 @@ TEST_F(Login, ExistingUsersAreListedAndPickingOneLogsIn)
     ClickOn(Part(menu, u"Cancel"));
     EXPECT_TRUE(Part(menu, u"UserSelect")->IsShown());
     EXPECT_FALSE(Part(menu, u"NewUserSelect")->IsShown());
+}
+
+TEST_F(Login, ALaterStartShowsThePlayersInTheProfilesLanguageNotAPlaceholder)
+{
+    // No language has been picked at a later start; the list's texts read "## No
+    // dictionary loaded ##" until one was.
+    AddProfile(u"Aurel");
+    auto prompt = [&](LoginMenu* menu) {
+        auto* label = dynamic_cast<Skein::Surfaces::Functionality::FuncLabel*>(Part(menu, u"UserSelectPrompt"));
+        return label ? ToUtf8(label->GetShownText()) : std::string("no label");
+    };
+    RecordingLogin* menu = Open();
+    EXPECT_EQ(prompt(menu), "Who is sitting at the table?") << "the default profile's language";
+    menu->RequestClose();
+    Steps(3);
+
+    // The current profile's language, when the dictionary knows it.
+    dictionary->SelectLanguage(u"");
+    auto* language = dynamic_cast<Korvane::Core::Profiles::LanguageExtension*>(profiles->FindExtension("Language"));
+    ASSERT_NE(language, nullptr);
+    language->language = u"German";
+    menu = Open();
+    EXPECT_EQ(prompt(menu), "Wer sitzt am Tisch?");
+    menu->RequestClose();
+    Steps(3);
+
+    dictionary->SelectLanguage(u"");
+    language->language = u"Klingon";
+    menu = Open();
+    EXPECT_EQ(prompt(menu), "Who is sitting at the table?") << "otherwise the original language";
 }
 
 TEST_F(Login, NewUserNamesAreCheckedAsTheyAreTyped)

@@ -279,6 +279,30 @@ TEST_F(SettingsMenus, TheTechnicalMenuCommitsToTheProfileAndTheSavedFile)
     EXPECT_EQ(ToUtf8(Graphical().deviceName), ToUtf8(adapter.name));
 }
 
+TEST_F(SettingsMenus, WithTheShippedLooksTheTechnicalWindowHidesWhatLiesBehindIt)
+{
+    // Over the kitchen the settings' boxes showed the kitchen through them: their shade,
+    // a colour of its own below full opacity, cut a hole through the window's panel.
+    Core::CommonMenuManager& manager = *environment->GetCommonMenuManager();
+    manager.OpenTechnicalMenu();
+    Steps(2);
+    auto* menu = dynamic_cast<TechnicalSettings*>(manager.GetTechnicalMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    desktop->Draw();
+    for (const char16_t* name : {u"GraphicalSettings", u"AudioSettings", u"ProfileSettings"})
+    {
+        Surface* box = menu->GetWindow()->FindByName(name);
+        ASSERT_NE(box, nullptr);
+        Skein::Drawing::Rect place = box->GetDesktopRect();
+        // Below the header, between the row labels and the fields.
+        std::uint32_t pixel = Pixel(place.x + 214, place.y + place.height - 4);
+        EXPECT_GE(pixel >> 24, 0xF0u) << ToUtf8(name) << std::hex << " " << pixel;
+    }
+    menu->RequestClose();
+    Steps(4);
+}
+
 TEST_F(SettingsMenus, TheGainScrollBarSetsTheAudioExtensionAtOnce)
 {
     Core::CommonMenuManager& manager = *environment->GetCommonMenuManager();

@@ -321,6 +321,49 @@ TEST_F(WorldMenusTest, TheWorldWaitsForItsMenusAndTheOverlayShowsItsBars)
     EXPECT_FALSE(widgets->GetPreloadElement()->IsShown());
 }
 
+TEST_F(WorldMenusTest, WithTheShippedLooksTheCarriersDrawNothingButWhatTheyHold)
+{
+    // The overlay, the subtitles and the screen texts are windows over the whole picture;
+    // with the default window's panel they laid a dark veil over the scene.
+    UseShippedUi();
+    Entities::Common::CommonEntities::Link();
+    InitialiseWorld();
+    WriteHostFile("scenes/carriers.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene><Entities>"
+                  "<Entity type=\"ScreenText\" id=\"text\"><ScreenText id=\"Credits\"/></Entity>"
+                  "<Entity type=\"Subtitles\" id=\"subtitles\"><Subtitles id=\"Band\" style=\"Subtitles\"/></Entity>"
+                  "</Entities></Scene>");
+    Entities::Base::Scene* scene = world->LoadScene(u"./scenes/carriers.xml", false, false);
+    Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+    ASSERT_TRUE(scene->IsLoaded());
+    Entities::Interfaces::FrameInfo frame;
+    frame.world = world.get();
+    frame.frameTimeMs = 100;
+    frame.frameTime = 0.1f;
+    frame.viewport = {0, 0, 800, 600};
+    world->GetOverlayValues().SetLoading(true, 1.0f, false);
+    for (int step = 0; step < 4; ++step)
+    {
+        scene->Update(&frame);
+        Step();
+    }
+    for (const char16_t* name : {u"GameUIOverlay", u"Credits", u"Band"})
+    {
+        Surface* carrier = desktop->FindByName(name);
+        ASSERT_NE(carrier, nullptr) << Korvane::Strings::ToUtf8(name);
+        EXPECT_TRUE(carrier->HasClassWord(Toolbox::UI::Menu::CarrierClass)) << Korvane::Strings::ToUtf8(name);
+    }
+    desktop->Draw();
+    for (auto [x, y] : {std::pair{5, 5}, {400, 300}, {795, 595}, {400, 560}, {60, 420}})
+        EXPECT_EQ(Pixel(x, y), 0u) << "nothing is held at " << x << ", " << y;
+    // What they hold still shows: the full loading bar.
+    Skein::Drawing::Rect bar = world->overlay->GetWidgets()->GetLoadingProgress()->GetDesktopRect();
+    EXPECT_EQ(Pixel(bar.x + bar.width / 2, bar.y + bar.height / 2) >> 24, 0xFFu);
+    world->ReleaseScene(scene);
+    Korvane::Core::Root::Get()->GetTaskManager()->Drain();
+    Steps(4);
+}
+
 TEST_F(WorldMenusTest, EscapePausesAndResumesThroughThePauseMenuAndTheInGameMenu)
 {
     InitialiseWorld();

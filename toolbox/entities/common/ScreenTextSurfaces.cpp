@@ -6,6 +6,7 @@
 #include "gui/surfaces/Layout.h"
 #include "gui/surfaces/widgets/Window.h"
 #include "toolbox/entities/common/SurfaceDescription.h"
+#include "toolbox/ui/Menu.h"
 
 #include <algorithm>
 
@@ -39,10 +40,12 @@ void ScreenTextSurfaces::Open(const std::optional<ScreenMailbox::InitValues>& in
     root->SetPixelPlace(0, 0, OpeningSize, OpeningSize);
     root->Show();
     root->SetProperty(u"mouse-accept", u"none");
+    root->SetClass(Toolbox::UI::Menu::CarrierClass);
     if (!init)
         return;
     root->SetName(init->id);
-    root->SetClass(init->style);
+    if (!init->style.empty())
+        root->SetClass(std::u16string(Toolbox::UI::Menu::CarrierClass) + u" " + init->style);
     if (!init->styleSheet.empty() && root->GetDesktop())
         root->GetDesktop()->LoadStyle(init->styleSheet);
 }

@@ -3,6 +3,7 @@
 #include "gui/surfaces/Desktop.h"
 #include "gui/surfaces/Layout.h"
 #include "gui/surfaces/widgets/Label.h"
+#include "toolbox/ui/Menu.h"
 
 namespace Toolbox::Entities::Common
 {
@@ -18,10 +19,12 @@ void SubtitleLines::Open(const std::optional<ScreenMailbox::InitValues>& init)
     FitBand();
     root->Show();
     root->SetProperty(u"mouse-accept", u"none");
+    root->SetClass(Toolbox::UI::Menu::CarrierClass);
     if (!init)
         return;
     root->SetName(init->id);
-    root->SetClass(init->style);
+    if (!init->style.empty())
+        root->SetClass(std::u16string(Toolbox::UI::Menu::CarrierClass) + u" " + init->style);
     if (!init->styleSheet.empty() && root->GetDesktop())
         root->GetDesktop()->LoadStyle(init->styleSheet);
 }

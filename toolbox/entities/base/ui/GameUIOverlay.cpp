@@ -46,6 +46,7 @@ void GameUIOverlay::Loaded()
     if (window)
     {
         window->SetName(CarrierName);
+        window->SetClass(CarrierClass);
         window->SendToBack();
         LayoutSpecification fill;
         fill.left = fill.right = fill.top = fill.bottom = LayoutEntry::Pixel(0);

@@ -1,0 +1,412 @@
+#!/usr/bin/env bash
+# The game from its first start to its end, played on the real program with clicks and
+# keys sent by xdotool to an X server of its own (1024 × 768), the sound written by
+# OpenAL Soft's wave back end to a file:
+#
+#   1. first start: the login menu shows the languages; English, a typed name and
+#      "Create" make the new player;
+#   2. the technical settings of a first start: another window size, "Apply";
+#   3. the studio logo, skipped by a key while it still fades in;
+#   4. the day kitchen with its main menu; "Settings": subtitles on, "Apply";
+#   5. "Begin": the first thought's subtitle shows at the bottom of the picture and its
+#      voice is heard (the voice line at least twice as loud as the kitchen's own sound);
+#   6. Escape pauses; the pause menu's main-menu button leads back to the kitchen's menu;
+#   7. the settings bar's popup quits, with exit status 0; the profile on disk holds
+#      the name, the window size and the subtitles;
+#   8. a later start lists the player and leads straight to the logo.
+#
+# Every step waits for what it needs to see (a window, a window size, a picture that
+# settles or changes, a file), never for a fixed time. The pictures of the steps are
+# compared with the checked-in ones where the world does not move (the menus over the
+# start colour); with --pictures FOLDER every step's picture is kept there instead
+# (tools/make-play-pictures).
+#
+#     play_e2e.sh <corvelle> <game folder> <picture_difference>
+#                 [--golden FOLDER | --pictures FOLDER]
+set -euo pipefail
+
+corvelle=$(realpath "$1")
+game=$(realpath "$2")
+difference=$(realpath "$3")
+golden=""
+keep=""
+if [ "${4:-}" = "--golden" ]; then
+  golden=$(realpath "$5")
+elif [ "${4:-}" = "--pictures" ]; then
+  mkdir -p "$5"
+  keep=$(realpath "$5")
+fi
+
+top=$(mktemp -d)
+pid=""
+xserver=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null || true
+  rm -rf "$top"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$top/game/stderr.txt" ] && grep -v '^ALSA\|^AL lib' "$top/game/stderr.txt" >&2 || true
+  if [ -n "${PLAY_KEEP_FAILURE:-}" ]; then
+    mkdir -p "$PLAY_KEEP_FAILURE" && cp -r "$top"/shots "$top"/now.png "$top"/sound.wav "$PLAY_KEEP_FAILURE"/ 2>/dev/null || true
+  fi
+  exit 1
+}
+
+# An X server of our own, 1024 × 768: the game's window takes the focus and must not be
+# covered by other tests' windows.
+for number in $(seq 71 120); do
+  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xserver=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$number" ] && break
+    kill -0 "$xserver" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xserver" 2>/dev/null; then
+    export DISPLAY=":$number"
+    break
+  fi
+  xserver=""
+done
+[ -n "$xserver" ] || fail "no X server could be started"
+
+# A fresh game folder: the build's language files and data, no profiles; the sound goes
+# to a wave file.
+mkdir -p "$top/game" "$top/shots"
+cd "$top/game"
+cp -r "$game/language" .
+ln -s "$game/data" data
+ln -s "$game/data.nfpacked" data.nfpacked
+printf '[general]\ndrivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n[wave]\nfile=%s\n' \
+  "$top/sound.wav" >"$top/alsoft.conf"
+export ALSOFT_CONF="$top/alsoft.conf" ALSOFT_DRIVERS=wave
+
+start_time=0
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+
+start_game() {
+  rm -f "$top/sound.wav"
+  nice -n 15 "$corvelle" 2>stderr.txt &
+  pid=$!
+  start_time=$(now)
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Corvelle 1\.0\.0$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled 'Corvelle 1.0.0' within 30 s"
+}
+
+size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+width() { size | cut -dx -f1; }
+height() { size | cut -dx -f2; }
+
+wait_size() { # WxH, what for
+  for _ in $(seq 300); do
+    [ "$(size)" = "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $2"
+    sleep 0.1
+  done
+  fail "the window is $(size), not $1 ($2)"
+}
+
+# A picture of the window's client area.
+shots=0
+shot() { # file
+  import -window "$window" "$1" 2>/dev/null || fail "no picture of the window"
+}
+# Mean grey (0 to 255) of a region of a picture.
+grey() { # picture x y w h
+  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:
+}
+differ() { # a b x0 y0 x1 y1 -> mean difference
+  "$difference" "$1" "$2" "$3" "$4" "$5" "$6" || echo 255
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# Waits until the picture holds still (pictures 0.4 s apart differ by at most 0.5 over
+# the region three times in a row: a slow machine draws few frames a second) and the
+# test function agrees; leaves it in $top/now.png.
+settle() { # what x0 y0 x1 y1 [test command...]
+  local what=$1 x0=$2 y0=$3 x1=$4 y1=$5 still=0
+  shift 5
+  shot "$top/before.png"
+  for _ in $(seq 300); do
+    sleep 0.4
+    shot "$top/now.png"
+    if ! above "$(differ "$top/before.png" "$top/now.png" "$x0" "$y0" "$x1" "$y1")" 0.5 &&
+      { [ $# -eq 0 ] || "$@" "$top/now.png"; }; then
+      still=$((still + 1))
+      [ "$still" -ge 3 ] && return 0
+    else
+      still=0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $what"
+    mv "$top/now.png" "$top/before.png"
+  done
+  fail "no settled picture of $what"
+}
+# Waits until the test function agrees on a picture; leaves it in $top/now.png.
+until_seen() { # what seconds test command...
+  local what=$1 seconds=$2
+  shift 2
+  local deadline
+  deadline=$(awk -v s="$seconds" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
+  while above "$deadline" "$(now)"; do
+    shot "$top/now.png"
+    "$@" "$top/now.png" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $what"
+    sleep 0.15
+  done
+  fail "no picture of $what within $seconds s"
+}
+# Keeps the picture as the step's picture NN-name.
+keep_shot() { # number name
+  cp "$top/now.png" "$top/shots/play-$1-$2.png"
+}
+
+click() { # x y
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+}
+# Clicks and waits until the region's picture has changed (by more than 1 on average)
+# and holds still again; leaves the picture in $top/now.png.
+click_and_see() { # x y what x0 y0 x1 y1
+  local x=$1 y=$2 what=$3 x0=$4 y0=$5 x1=$6 y1=$7
+  shot "$top/unclicked.png"
+  click "$x" "$y"
+  changed() { above "$(differ "$top/unclicked.png" "$1" "$x0" "$y0" "$x1" "$y1")" 1; }
+  until_seen "$what" 120 changed
+  settle "$what" "$x0" "$y0" "$x1" "$y1"
+}
+key() { # key name
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers "$1"
+}
+
+# The wave file's length in seconds of sound so far (44-byte header, 44100 Hz, stereo,
+# 16 bits).
+sound_seconds() {
+  local bytes
+  bytes=$(stat -c %s "$top/sound.wav" 2>/dev/null || echo 44)
+  awk -v b="$bytes" 'BEGIN { printf "%.3f", (b - 44) / (44100 * 4) }'
+}
+
+# ---------------------------------------------------------------------------------------
+# 1. The first start: the language list.
+start_game
+wait_size 400x500 "the login window"
+varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
+settle "the login menu" 0 0 400 500 varied
+keep_shot 01 languages
+click_and_see 200 164 "the new player's page" 0 0 400 500
+click 200 182
+shot "$top/unclicked.png"
+xdotool type --delay 50 "Aurel"
+typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
+until_seen "the typed name" 60 typed
+settle "the typed name" 0 0 400 500
+keep_shot 02 new-player
+click 308 433
+for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
+[ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
+echo "ok: first start, English, new player Aurel ($(elapsed "$start_time") s)"
+
+# 2. The technical settings of a first start, in a window of the screen's size less 100.
+wait_size 924x668 "the technical settings' window"
+W=924 H=668
+settle "the technical settings" 0 0 $W $H varied
+# The window sizes: the list opens below the field; the second entry is 974 × 718.
+click_and_see 565 210 "the window sizes" 378 198 754 260
+click_and_see 480 247 "the chosen window size" 378 198 754 260
+keep_shot 03 technical-settings
+click 690 578
+wait_size 974x718 "the chosen window size"
+W=974 H=718
+
+# 3. The studio logo: black, the logo rising in its middle. A key while it still fades in
+#    skips it: the kitchen follows well before the logo's own end (6 s and 1 s of fade).
+dark() { ! above "$(grey "$1" 0 60 $W $((H - 60)))" 4; }
+until_seen "the logo's black" 120 dark
+logo_time=$(now)
+logo_grey() { grey "$1" $((W / 2 - 150)) $((H / 2 - 60)) 300 120; }
+rising() { above "$(logo_grey "$1")" 2; }
+until_seen "the logo rising" 120 rising
+key space
+key_time=$(now)
+# After the key the logo sinks back before it has risen halfway (its full grey here is
+# about 18) and the picture goes dark, then the kitchen rises.
+peak=0
+gone=""
+for _ in $(seq 200); do
+  shot "$top/now.png"
+  level=$(logo_grey "$top/now.png")
+  above "$level" "$peak" && peak=$level
+  if ! above "$level" 1; then gone=yes; break; fi
+  kill -0 "$pid" 2>/dev/null || fail "the game ended during the logo"
+done
+[ -n "$gone" ] || fail "the logo did not end after the key"
+above "$peak" 10 && fail "the logo rose to $peak after the key: the key did not skip it"
+echo "ok: a key in the logo's fade-in skipped it (its grey peaked at $peak)"
+
+# 4. The day kitchen; its main menu fades in.
+lit() { above "$(grey "$1" 0 60 $W $((H - 60)))" 30; }
+until_seen "the day kitchen" 120 lit
+menu_x0=56 menu_y0=$(((H - 372) / 2))
+# The menu's dark panel over the bright wall and table (about 150 alone, 50 with it).
+menu_shown() { ! above "$(grey "$1" $((menu_x0 + 20)) $((menu_y0 + 120)) 280 100)" 70; }
+settle "the main menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+keep_shot 04 day-kitchen
+cp "$top/now.png" "$top/kitchen-menu.png"
+echo "ok: the day kitchen and its main menu ($(elapsed "$start_time") s)"
+
+# Settings: the technical settings over the kitchen; subtitles on, "Apply".
+tx0=$(((W - 640) / 2)) ty0=$(((H - 556) / 2))
+click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+keep_shot 05 settings
+click_and_see $((tx0 + 246)) $((ty0 + 361)) "the subtitles ticked" $((tx0 + 236)) $((ty0 + 351)) $((tx0 + 256)) $((ty0 + 371))
+keep_shot 06 subtitles-on
+click $((tx0 + 549)) $((ty0 + 523))
+wait_size ${W}x$H "the same window size after Apply"
+for _ in $(seq 100); do grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
+grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the subtitles on"
+settle "the kitchen's menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+echo "ok: subtitles on ($(elapsed "$start_time") s)"
+
+# 5. "Begin": black, then the evening; after the first thought's pause its subtitle shows
+#    in the band at the bottom of the picture and its voice is heard.
+band_x0=$(((W - 800) / 2)) band_y0=$((H - 110))
+# The share of the band's pixels in the subtitles' own cream (fff4ead8).
+band() {
+  convert "$1" -crop "800x100+$band_x0+$band_y0" +repage -fill black -fuzz 3% +opaque "#f4ead8" \
+    -fill white -opaque "#f4ead8" -format '%[fx:mean]' info:
+}
+room_start=$(sound_seconds)
+click $((menu_x0 + 160)) $((menu_y0 + 236))
+begin_time=$(now)
+# The kitchen gives way (to black, then to the evening from Aurel's eyes); a fast
+# machine may pass the black between two pictures.
+kitchen_like() { ! above "$(differ "$top/kitchen-menu.png" "$1" 400 100 $W $((H - 20)))" 12; }
+not_kitchen() { ! kitchen_like "$1"; }
+until_seen "the kitchen giving way" 60 not_kitchen
+room_end=$(sound_seconds)
+until_seen "the evening" 120 lit
+cp "$top/now.png" "$top/evening.png"
+evening_band=$(band "$top/evening.png")
+subtitle() { above "$(band "$1")" "$(awk -v b="$evening_band" 'BEGIN { print b + 0.003 }')"; }
+until_seen "the first subtitle" 120 subtitle
+voice_start=$(sound_seconds)
+keep_shot 07 first-thought
+echo "ok: the first thought's subtitle ($(elapsed "$begin_time") s after Begin; band $evening_band -> $(band "$top/now.png"))"
+
+# 6. Escape pauses; the pause menu's main-menu button leads back to the kitchen.
+key Escape
+px0=$(((W - 300) / 2)) py0=$(((H - 178) / 2))
+cp "$top/now.png" "$top/unpaused.png"
+paused() { above "$(differ "$top/unpaused.png" "$1" $px0 $py0 $((px0 + 300)) $((py0 + 178)))" 20; }
+until_seen "the pause menu" 30 paused
+settle "the pause menu" $px0 $py0 $((px0 + 300)) $((py0 + 178))
+keep_shot 08 pause
+click $((px0 + 150)) $((py0 + 135))
+until_seen "the day kitchen again" 120 kitchen_like
+settle "the main menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+keep_shot 09 back-in-the-kitchen
+echo "ok: paused and back to the kitchen's menu ($(elapsed "$start_time") s)"
+
+# 7. The settings bar's "Change player" opens its popup below the bar; "Quit" ends the
+#    game.
+cp "$top/now.png" "$top/before-popup.png"
+popup_x0=$((W - 272))
+click $((W - 572 + 486)) 34
+popup() { above "$(differ "$top/before-popup.png" "$1" $popup_x0 64 $((popup_x0 + 260)) 200)" 10; }
+until_seen "the popup" 60 popup
+settle "the popup" $popup_x0 64 $((popup_x0 + 260)) 200
+keep_shot 10 leave
+click $((popup_x0 + 130)) 168
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the game still runs 60 s after Quit"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "the game ended with status $status after Quit"
+echo "ok: Quit ended the game with status 0 ($(elapsed "$start_time") s)"
+
+# The profile keeps the player's choices.
+for choice in 'Name="Aurel"' '<ScreenSizeWindow Type="IntArray" Value0="974" Value1="718"/>' \
+  '<SubtitleMode Type="Int" Value="1"/>' '<FirstStart Type="Int" Value="0"/>' '<Language Type="WString" Value="English"/>'; do
+  grep -qF "$choice" user/Aurel.user || fail "the profile lacks $choice: $(cat user/Aurel.user)"
+done
+echo "ok: the profile keeps the name, the window size, the subtitles and the language"
+
+# The voice: the loudest second around the moment the first thought's subtitle was seen
+# (the line starts with it; the pictures come a few seconds apart) against the kitchen's
+# own sound before "Begin" (root mean square of the samples over the whole stretch).
+loudness() { # from to [window seconds: the loudest window of that length]
+  python3 - "$top/sound.wav" "$@" <<'PYTHON'
+import array, math, sys
+path, start, end = sys.argv[1], max(0.0, float(sys.argv[2])), float(sys.argv[3])
+window = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+with open(path, "rb") as wave:
+    data = wave.read()
+samples = array.array("h", data[44:44 + (len(data) - 44) // 2 * 2])
+def rms(first, last):
+    part = samples[first:last]
+    return math.sqrt(sum(s * s for s in part) / len(part)) if part else 0.0
+first, last = int(start * 44100) * 2, int(end * 44100) * 2
+if window <= 0:
+    print("%.1f" % rms(first, last))
+else:
+    step, size = 44100, int(window * 44100) * 2
+    print("%.1f" % max([rms(at, at + size) for at in range(first, max(first + 1, last - size), step)] or [0.0]))
+PYTHON
+}
+room=$(loudness "$room_start" "$room_end")
+voice=$(loudness "$(awk -v v="$voice_start" 'BEGIN { print v - 5 }')" "$(awk -v v="$voice_start" 'BEGIN { print v + 4 }')" 1)
+echo "sound: the kitchen $room, the first thought $voice (root mean square)"
+above "$voice" "$(awk -v r="$room" 'BEGIN { print 2 * r }')" || fail "the voice ($voice) is not twice as loud as the room ($room)"
+echo "ok: the first thought is heard"
+
+# 8. A later start: the login lists the player (in the profile's language) and leads
+#    straight to the logo.
+start_game
+wait_size 400x500 "the login window"
+settle "the list of players" 0 0 400 500 varied
+keep_shot 11 players
+click 200 156
+wait_size 974x718 "the player's window size"
+until_seen "the logo's black" 60 dark
+echo "ok: a later start went from the list of players to the logo ($(elapsed "$start_time") s)"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "the game ended with status $status"
+
+# The pictures of the menus over the start colour against the checked-in ones (mean
+# difference of the colour channels at most 4 of 255).
+if [ -n "$golden" ]; then
+  for name in play-01-languages play-02-new-player play-03-technical-settings play-11-players; do
+    [ -f "$golden/$name.png" ] || fail "no checked-in picture $name.png"
+    read -r pw ph < <(identify -format '%w %h\n' "$golden/$name.png")
+    mean=$("$difference" "$top/shots/$name.png" "$golden/$name.png" 0 0 "$pw" "$ph") ||
+      fail "$name.png cannot be compared"
+    above "$mean" 4 && fail "$name.png differs from the checked-in picture by $mean"
+    echo "ok: $name.png within $mean of the checked-in picture"
+  done
+fi
+if [ -n "$keep" ]; then
+  cp "$top"/shots/play-*.png "$keep"/
+fi
+echo "play end to end: OK ($(elapsed "$start_time") s for the later start)"
