@@ -120,6 +120,12 @@ void Environment::RunAfterFrame(std::function<void()> work)
         work();
 }
 
+void Environment::SetAfterGuiStep(std::function<bool()> step)
+{
+    Guard guard(lock);
+    afterGuiStep = std::move(step);
+}
+
 std::size_t Environment::RenderInterfaceCount()
 {
     Guard guard(lock);
@@ -344,6 +350,8 @@ void Environment::DrawFrame()
     // one has finished.
     if (guiRenderer)
         guiRenderer->Render();
+    if (afterGuiStep && afterGuiStep())
+        afterGuiStep = nullptr;
     device->EndScene();
     graphics->Present();
     {
