@@ -260,6 +260,21 @@ TEST_F(SubtitleLinesTest, TheBandIsCentredAtTheBottomBehindTheOtherMenus)
     EXPECT_TRUE(lines->GetCurrentLabel()->HasClassWord(u"SubtitleLine"));
 }
 
+// On a screen narrower than the band the band fits the screen with its margins, so a
+// long line wraps inside it instead of running off both edges; it widens again with
+// the screen.
+TEST_F(SubtitleLinesTest, OnANarrowScreenTheBandFitsInsideItsMargins)
+{
+    desktop->SetSize(400, 500);
+    Update(0);
+    Update(0);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{10, 0, 380, 490}));
+    desktop->SetSize(1000, 400);
+    Update(0);
+    Update(0);
+    EXPECT_EQ(root->GetPlace(), (Skein::Drawing::Rect{100, 0, 800, 390}));
+}
+
 TEST_F(SubtitleLinesTest, ANewLineReplacesTheCurrentAndTheLateEndOfTheOldOneIsIgnored)
 {
     mailbox.PostAdd(0, u"A");

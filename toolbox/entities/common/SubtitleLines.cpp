@@ -4,6 +4,8 @@
 #include "gui/surfaces/Layout.h"
 #include "gui/surfaces/widgets/Label.h"
 
+#include <algorithm>
+
 namespace Toolbox::Entities::Common
 {
 
@@ -33,8 +35,23 @@ void SubtitleLines::Open(const std::optional<ScreenMailbox::InitValues>& init)
         root->GetDesktop()->LoadStyle(init->styleSheet);
 }
 
+void SubtitleLines::FitToParent()
+{
+    Skein::Surfaces::Surface* parent = root->GetParent();
+    if (!parent)
+        return;
+    std::int32_t available = parent->GetInnerRect().width - 2 * BandBottom;
+    std::int32_t width = std::max<std::int32_t>(1, std::min(BandWidth, available));
+    LayoutSpecification band = root->GetLayout();
+    if (band.width == LayoutEntry::Pixel(width))
+        return;
+    band.width = LayoutEntry::Pixel(width);
+    root->SetLayout(band);
+}
+
 void SubtitleLines::Apply(const SubtitlesMailbox::Requests& requests)
 {
+    FitToParent();
     if (!requests.updated)
         return;
     if (requests.hide)

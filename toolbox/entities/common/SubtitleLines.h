@@ -41,6 +41,9 @@ public:
     // name and class it and load their style sheet into the desktop.
     void Open(const std::optional<ScreenMailbox::InitValues>& init);
     // Hides or shows, adds and ends lines as `requests` ask (nothing when not updated).
+    // First the band is fitted to its parent: on a screen narrower than the band plus a
+    // margin of 10 pixels on each side it narrows to fit, so that lines wrap instead of
+    // running off both edges.
     void Apply(const SubtitlesMailbox::Requests& requests);
 
     Skein::Surfaces::Label* GetCurrentLabel() const { return currentLabel; }
@@ -49,6 +52,7 @@ public:
 
 private:
     void Show(const SubtitlesMailbox::Line& line);
+    void FitToParent();
 
     Skein::Surfaces::Surface* root;
     // Owned by the tree; forgotten as soon as it is closed.
