@@ -401,8 +401,11 @@ bool XmlParser::ReadEntity(char16_t*& out, bool mustMatch)
         const char16_t* end = FindAny(cursor + 2, u';', u';', u';');
         if (*end == u';')
         {
-            std::int64_t code = Strings::ParseNumeral(
-                std::u16string_view(cursor + 2, std::size_t(end - cursor - 2)));
+            // "&#39;" is decimal, "&#x27;" hexadecimal.
+            bool hexadecimal = cursor[2] == u'x' || cursor[2] == u'X';
+            std::u16string_view digits(cursor + (hexadecimal ? 3 : 2),
+                                       std::size_t(end - cursor - (hexadecimal ? 3 : 2)));
+            std::int64_t code = Strings::ParseNumeral(digits, hexadecimal ? 16 : 10);
             *out++ = char16_t(code);
             cursor = end + 1;
             return true;
