@@ -367,6 +367,7 @@ void CharacterControl::StartThought(std::int32_t index)
             previous.soundMissing = false;
         }
         voiceTime = -1.0f;
+        waitMet = false;
         pauseRemaining = 0.0f;
         if (index >= std::int32_t(thoughts.size()))
         {
@@ -457,6 +458,14 @@ void CharacterControl::RunTriggers(std::vector<TimedTrigger>& triggers, float se
     }
 }
 
+bool CharacterControl::IsWaiting() const
+{
+    if (currentThought < 0 || currentThought >= std::int32_t(thoughts.size()) || waitMet)
+        return false;
+    const Gesture* goal = thoughts[std::size_t(currentThought)]->waitFor;
+    return goal && goal != current;
+}
+
 void CharacterControl::AdvanceThought(const Frame& frame)
 {
     Thought& thought = *thoughts[std::size_t(currentThought)];
@@ -465,8 +474,9 @@ void CharacterControl::AdvanceThought(const Frame& frame)
         thought.sound = output.RequestSound(thought.soundPath);
         thought.soundMissing = !thought.sound;
     }
-    if (thought.waitFor && thought.waitFor != current)
+    if (thought.waitFor && thought.waitFor != current && !waitMet)
         return;
+    waitMet = true;
     if (pauseRemaining > 0.0f)
     {
         pauseRemaining -= frame.seconds;

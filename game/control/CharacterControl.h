@@ -15,6 +15,10 @@
 // The thought sequence stops after its last thought, also when a skip-if chain runs
 // past it, and the character goes on idling. A voice line whose sound fails to load is
 // not waited for: its subtitle shows for a reading time and the sequence moves on.
+// A thought's wait-for gesture holds back its pause and line until the gesture is
+// current; from then on they run to their end whatever the character does next, since a timed
+// gesture may end before the line does, and one that cannot be done twice (a window
+// opened, a cigarette pressed out) would otherwise stop the story for good.
 //
 // One thread: the frame task of the character's world.
 
@@ -138,6 +142,8 @@ public:
     bool HasFinishedThoughts() const;
     float GetPauseRemaining() const { return pauseRemaining; }
     float GetVoiceTime() const { return voiceTime; }
+    // The current thought waits for its gesture, which has not been current yet.
+    bool IsWaiting() const;
     float GetSwitchEnergy() const { return switchEnergy; }
     bool AreSubtitlesHidden() const { return subtitlesHidden; }
     Tunings& GetTunings() { return tunings; }
@@ -178,6 +184,8 @@ private:
     std::int32_t currentThought = -1;
     float pauseRemaining = 0.0f;
     float voiceTime = -1.0f;
+    // The current thought's wait-for gesture has been current: its pause and line run on.
+    bool waitMet = false;
     Gesture* current = nullptr;
     Gesture* pending = nullptr;
 };

@@ -133,11 +133,11 @@ TEST_F(XmlTest, AttributeValuesDecodeEntitiesAndBackslashEscapes)
 {
     auto document =
         Load(Declaration +
-             "<a x = 'It&apos;s' y=\"&#65;&lt;\" z=\"\\n\\t\\\"\\'\\#\\q&#0x42;&amp;&gt;&quot;\""
+             "<a x = 'It&apos;s' y=\"&#65;&lt;&#x27;&#X4a;\" z=\"\\n\\t\\\"\\'\\#\\q&#0x42;&amp;&gt;&quot;\""
              " data-set:one=\"1\" q=\"\\&quot;in\\&quot;\\&x\"/>");
     const XmlNode* a = document->GetRoot();
     EXPECT_EQ(Utf8(*a->GetAttribute(u"x")), "It's");
-    EXPECT_EQ(Utf8(*a->GetAttribute(u"y")), "A<");
+    EXPECT_EQ(Utf8(*a->GetAttribute(u"y")), "A<'J"); // decimal and hexadecimal references
     EXPECT_EQ(Utf8(*a->GetAttribute(u"z")), "\n\t\"'#qB&>\"");
     EXPECT_EQ(Utf8(*a->GetAttribute(u"data-set:one")), "1");
     EXPECT_EQ(Utf8(*a->GetAttribute(u"q")), "\"in\"&x");

@@ -153,6 +153,12 @@ void Environment::RunAfterFrame(std::function<void()> work)
         work();
 }
 
+void Environment::SetAfterGuiStep(std::function<bool()> step)
+{
+    Guard guard(lock);
+    afterGuiStep = std::move(step);
+}
+
 std::size_t Environment::RenderInterfaceCount()
 {
     Guard guard(lock);
@@ -547,6 +553,8 @@ void Environment::DrawFrame(bool still)
     // one has finished.
     if (guiRenderer)
         guiRenderer->Render();
+    if (afterGuiStep && afterGuiStep())
+        afterGuiStep = nullptr;
     device->EndScene();
     graphics->Present();
     lastPresentTime = Korvane::Core::MillisecondsSinceStart();

@@ -110,6 +110,10 @@ public:
     // own deletion this way.
     void RunAfterFrame(std::function<void()> work);
     std::size_t RenderInterfaceCount();
+    // A step run in every frame once the GUI has been drawn over it (device in use,
+    // environment lock held), until it answers true; a new step replaces the old one.
+    // The frame as the player sees it can be read back from the back buffer there.
+    void SetAfterGuiStep(std::function<bool()> step);
 
     // Period −1 takes the element off the list; otherwise it is listed (once) with the
     // period, due at the later of (its due time + period) and now. A retired element is
@@ -199,6 +203,7 @@ private:
     bool walkingRenderInterfaces = false;
     std::vector<Tools::IRenderInterface*> removedDuringWalk;
     std::vector<std::function<void()>> afterWalk;
+    std::function<bool()> afterGuiStep;
     Korvane::Tasks::PriorityGroup frameGroup{nullptr, 0, FramePriority};
     std::unique_ptr<Tools::RenderColours> renderColours;
     Korvane::Threads::CriticalSection lock;

@@ -11,18 +11,22 @@
 #include "io/XmlNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -398,6 +402,8 @@ std::vector<std::string> VoiceRecipe::Build(const Recipe& recipe, const std::str
     std::vector<Line> lines = Lines(recipe);
     std::string speaker = Speaker();
     std::vector<std::string> written;
+    // The lines that must be spoken (again), with the fingerprint each will carry.
+    std::vector<std::pair<const Line*, std::string>> pending;
     for (const Line& line : lines)
     {
         fs::path target = fs::path(gameFolder) / line.file;
@@ -410,17 +416,53 @@ std::vector<std::string> VoiceRecipe::Build(const Recipe& recipe, const std::str
             header.Fail("neither flite nor espeak-ng is installed (tools/install-deps)");
         }
         std::string fingerprint = Fingerprint(recipe, speaker, line.text);
-        if (CarriesFingerprint(target, fingerprint))
-            continue;
-        fs::create_directories(target.parent_path());
-        SoundRecipe::Samples samples = Speak(header, speaker, line.text);
-        std::vector<std::uint8_t> bytes =
-            SoundRecipe::Vorbis(samples, quality, {"NFVOICE=" + fingerprint, "SPEAKER=" + speaker});
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
-            throw RecipeError("cannot write " + target.string());
+        if (!CarriesFingerprint(target, fingerprint))
+            pending.emplace_back(&line, std::move(fingerprint));
     }
+
+    // Speaking and encoding are independent per line: one worker per core takes the
+    // next line until none is left. The first failure stops the others from taking more
+    // and is reported once they have finished.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    std::exception_ptr error;
+    auto work = [&]
+    {
+        try
+        {
+            for (std::size_t index = next++; index < pending.size() && !failed; index = next++)
+            {
+                const auto& [line, fingerprint] = pending[index];
+                fs::path target = fs::path(gameFolder) / line->file;
+                fs::create_directories(target.parent_path());
+                SoundRecipe::Samples samples = Speak(header, speaker, line->text);
+                std::vector<std::uint8_t> bytes = SoundRecipe::Vorbis(
+                    samples, quality, {"NFVOICE=" + fingerprint, "SPEAKER=" + speaker});
+                std::ofstream out(target, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                if (!out)
+                    throw RecipeError("cannot write " + target.string());
+            }
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> guard(errorLock);
+            if (!error)
+                error = std::current_exception();
+            failed = true;
+        }
+    };
+    std::size_t workers = std::min<std::size_t>(pending.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    if (workers > 0)
+        work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (error)
+        std::rethrow_exception(error);
     return written;
 }
 

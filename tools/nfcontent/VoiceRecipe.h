@@ -16,7 +16,8 @@
 //
 // Each line's file carries a fingerprint of its text and of the speaking settings in
 // its Vorbis comments; a line whose file already carries the right fingerprint is not
-// spoken again, so editing one thought rebuilds only its line.
+// spoken again, so editing one thought rebuilds only its line. The lines to be made are
+// spoken and encoded in parallel, one worker per core.
 
 #include <string>
 #include <vector>

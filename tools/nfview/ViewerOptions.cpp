@@ -14,6 +14,7 @@ const char* ViewerOptions::Usage()
            "       nfview SCENE [--shot FILE] [--frames N] [--step SECONDS] [--viewpoint NAME]\n"
            "                     [--language NAME] [--animation ENTITY=PATH]...\n"
            "                     [--blend ENTITY=PATH[@WEIGHT]]...\n"
+           "                     [--chapter NAME] [--subtitles] [--gui]\n"
            "  SCENE        a scene file below the working folder (e.g. ./data/scenes/kitchen.xml)\n"
            "  --shot FILE  draw N frames of the scene, write the picture to FILE (PNG) and exit\n"
            "  --frames N   frames drawn before the picture (default 30); with animations the\n"
@@ -32,7 +33,13 @@ const char* ViewerOptions::Usage()
            "  --blend ENTITY=PATH[@WEIGHT]\n"
            "               ENTITY also plays PATH with WEIGHT (0 to 1, default 0.5); the tracks\n"
            "               it already plays share the rest, so --animation E=A --blend E=B\n"
-           "               shows A and B half and half\n";
+           "               shows A and B half and half\n"
+           "  --chapter NAME\n"
+           "               the story starts at its chapter NAME, as the main menu's choice does\n"
+           "  --subtitles  the subtitles are on, as the player's setting switches them\n"
+           "  --gui        the picture shows the GUI over the scene (menus, subtitles, titles):\n"
+           "               after N frames the scene holds still and the picture is taken once\n"
+           "               the GUI has stopped changing\n";
 }
 
 namespace
@@ -104,8 +111,13 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             options.help = true;
             return options;
         }
+        if (argument == "--subtitles" || argument == "--gui")
+        {
+            (argument == "--gui" ? options.gui : options.subtitles) = true;
+            continue;
+        }
         if (argument == "--shot" || argument == "--frames" || argument == "--step" || argument == "--viewpoint" ||
-            argument == "--language" || argument == "--animation" || argument == "--blend")
+            argument == "--language" || argument == "--animation" || argument == "--blend" || argument == "--chapter")
         {
             if (index + 1 >= argumentCount)
             {
@@ -116,6 +128,11 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             if (argument == "--shot")
             {
                 options.shot = std::string(value);
+                continue;
+            }
+            if (argument == "--chapter")
+            {
+                options.chapter = Korvane::Strings::FromUtf8(std::string(value));
                 continue;
             }
             if (argument == "--viewpoint")

@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's command line: nfview SCENE [--shot FILE] [--frames N] [--step SECONDS]
 // [--viewpoint NAME] [--language NAME] [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...
+// [--chapter NAME] [--subtitles] [--gui]
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,15 @@ struct ViewerOptions
         std::optional<float> weight;
     };
     std::vector<AnimationChoice> animations;
+    // The chapter the story starts at, as the main menu's choice would set it (a
+    // "Chapter" name of the thoughts file); none: at the beginning.
+    std::optional<std::u16string> chapter;
+    // The subtitles are on, as the player's setting would switch them.
+    bool subtitles = false;
+    // The picture shows the GUI drawn over the scene (menus, subtitles, titles): once the
+    // frames are drawn the scene holds still, and the picture is taken when the GUI's
+    // picture has stopped changing.
+    bool gui = false;
     // "--help" or "-h": the usage is printed and nothing is shown.
     bool help = false;
 

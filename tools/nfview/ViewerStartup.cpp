@@ -5,6 +5,8 @@
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "game/entities/GameEntities.h"
+#include "game/tasks/profiles/CorvelleExtension.h"
+#include "io/profiles/Profile.h"
 #include "platform/text/LanguageDictionary.h"
 #include "platform/text/LanguageInfo.h"
 #include "toolbox/core/Environment.h"
@@ -58,6 +60,15 @@ void ViewerStartup::OpenFirstMenu()
             language->LoadGroup(u"Game");
         }
     }
+    // No player is logged in: the command line stands in for the game's flags, which
+    // the scene reads from the profile extension (never saved without a profile).
+    if (Korvane::Core::Profile* profiles = Korvane::Core::Root::Get()->GetProfiles())
+        if (auto* flags = dynamic_cast<Corvel::Tasks::Profiles::CorvelleExtension*>(
+                profiles->FindExtension(Corvel::Tasks::Profiles::CorvelleExtension::Name)))
+        {
+            flags->startChapter = options.chapter;
+            flags->subtitleMode = options.subtitles;
+        }
     Toolbox::Entities::Common::CommonEntities::Link();
     Corvel::Worlds::GameEntities::Link();
     Korvane::Core::Root::Get()->GetTaskManager()->Add(new ShowScene(options), nullptr);

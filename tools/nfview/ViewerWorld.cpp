@@ -5,14 +5,24 @@
 #include "core/strings/String.h"
 #include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicalManager.h"
+#include "toolbox/core/Environment.h"
 #include "toolbox/entities/base/world/Scene.h"
 #include "toolbox/entities/common/DollyCam.h"
+#include "toolbox/tools/SkeinRenderer.h"
 #include "tools/nfview/Screenshot.h"
 
 namespace Corvel::Viewer
 {
 
 ViewerWorld::ViewerWorld(ViewerOptions options) : options(std::move(options)) {}
+
+ViewerWorld::~ViewerWorld()
+{
+    // The step waiting for the GUI refers to this world.
+    if (holding)
+        if (Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current())
+            environment->SetAfterGuiStep(nullptr);
+}
 
 void ViewerWorld::Show()
 {
@@ -48,6 +58,9 @@ void ViewerWorld::ComputeFrameTime(FrameInfo* frameInfo)
     // viewer open for ever after its picture. Once exiting, frames take their real time.
     if (options.step && !IsExiting())
         frameInfo->frameTime = *options.step;
+    // Waiting for the GUI, the scene stands still: no fade, subtitle or trigger runs on.
+    if (holding && !IsExiting())
+        frameInfo->frameTime = 0;
 }
 
 void ViewerWorld::UpdateExit(FrameInfo* frameInfo)
@@ -62,12 +75,46 @@ void ViewerWorld::AfterRenderScene(FrameInfo*)
     if (!frameCounts)
         return;
     ++sceneFrames;
-    if (options.shot && !shotTaken && sceneFrames >= options.frames)
+    if (options.shot && !shotTaken && !holding && sceneFrames >= options.frames)
     {
+        Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+        if (options.gui && environment && environment->GetGuiRenderer())
+        {
+            holding = true;
+            environment->SetAfterGuiStep([this] { return TakeShotWhenGuiSettled(); });
+            return;
+        }
         shotTaken = true;
         TakeShot();
         Korvane::Core::Root::Get()->CloseRequested().Post();
     }
+}
+
+bool ViewerWorld::TakeShotWhenGuiSettled()
+{
+    Toolbox::Core::Environment* environment = Toolbox::Core::Environment::Current();
+    Toolbox::Tools::SkeinRenderer* renderer = environment ? environment->GetGuiRenderer() : nullptr;
+    if (shotTaken || IsExiting())
+        return true;
+    if (renderer)
+    {
+        // Each finished update that uploaded no rows left the GUI's picture as it was.
+        std::uint64_t updates = renderer->GetCompletedUpdates();
+        std::uint64_t rows = renderer->GetUploadedRows();
+        if (updates != guiUpdatesSeen)
+        {
+            quietUpdates = rows == guiRowsSeen && guiUpdatesWaited > 0 ? quietUpdates + 1 : 0;
+            guiUpdatesSeen = updates;
+            guiRowsSeen = rows;
+            ++guiUpdatesWaited;
+        }
+        if (quietUpdates < QuietGuiUpdates && guiUpdatesWaited < MostGuiUpdates)
+            return false;
+    }
+    shotTaken = true;
+    TakeShot();
+    Korvane::Core::Root::Get()->CloseRequested().Post();
+    return true;
 }
 
 void ViewerWorld::TakeShot()

@@ -3,7 +3,10 @@
 // brings no viewpoint, and, when asked for, a picture of the window after a number of
 // drawn frames, after which it asks the program to close. The command line's viewpoint
 // and animations are applied in the scene's first frame; with animations, the frames
-// before the picture are counted from the first frame drawn with them all loaded.
+// before the picture are counted from the first frame drawn with them all loaded. A
+// picture with the GUI (--gui) is read back after the GUI has been drawn over the frame:
+// from the last counted frame on the scene holds still (frames of no time), and the
+// picture is taken once a few GUI updates in a row have changed nothing on screen.
 
 #include "toolbox/entities/base/world/World.h"
 #include "tools/nfview/ScenePlayback.h"
@@ -16,6 +19,7 @@ class ViewerWorld : public Toolbox::Entities::Base::World
 {
 public:
     explicit ViewerWorld(ViewerOptions options);
+    ~ViewerWorld() override;
 
     // Loads the scene and makes it the one shown once it has loaded.
     void Show();
@@ -32,6 +36,13 @@ protected:
 
 private:
     void TakeShot();
+    // Run after the GUI in every frame while the picture waits for it; true once taken.
+    bool TakeShotWhenGuiSettled();
+
+    // GUI updates in a row that must leave the picture unchanged, and the most waited
+    // for before the picture is taken all the same (a GUI that never stops moving).
+    static constexpr int QuietGuiUpdates = 4;
+    static constexpr int MostGuiUpdates = 600;
 
     ViewerOptions options;
     ScenePlayback playback{options};
@@ -40,6 +51,12 @@ private:
     bool cameraChecked = false;
     bool shotTaken = false;
     std::int32_t sceneFrames = 0;
+    // Set once the scene holds still for a picture with the GUI.
+    bool holding = false;
+    std::uint64_t guiUpdatesSeen = 0;
+    std::uint64_t guiRowsSeen = 0;
+    int quietUpdates = 0;
+    int guiUpdatesWaited = 0;
 };
 
 } // namespace Corvel::Viewer

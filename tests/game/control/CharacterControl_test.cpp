@@ -575,5 +575,41 @@ TEST_F(ControlTest, AVoiceLineThatFailsIsShownForAReadingTimeAndPassed)
     }
 }
 
+// A thought that waits for a gesture starts its pause and line once the gesture is
+// current and then finishes them, even when the gesture ends first (a timed one) and
+// can never be done again (its story variable closed it): the story goes on.
+TEST_F(ControlTest, AThoughtWhoseGestureWasCurrentFinishesAfterTheGestureEnds)
+{
+    WriteXml("once.xml", "<gestures>"
+                         "<gesture name=\"Sit\" key=\"s\"><link name=\"Stub\"/></gesture>"
+                         "<gesture name=\"Stub\" key=\"x\"><variable name=\"lit\" equals=\"1\"/>"
+                         "<variable name=\"lit\" set=\"2\"/><link name=\"Sit\"/>"
+                         "<timer duration=\"1\" default=\"Sit\"/></gesture>"
+                         "<meta start=\"Sit\"/></gestures>");
+    WriteXml("wait.xml", "<Thoughts>"
+                         "<Thought><Special><Variable name=\"lit\" to=\"1\"/></Special></Thought>"
+                         "<Thought><Pause time=\"0.5\"/><Sound file=\"./line.ogg\" subtitle=\"There.\"/>"
+                         "<Special><WaitFor action=\"Stub\"/></Special></Thought>"
+                         "<Thought><Sound file=\"./next.ogg\" subtitle=\"Next.\"/></Thought></Thoughts>");
+    Build(u"./once.xml", u"./wait.xml");
+    control->SetStartPending();
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(control->GetCurrentThought(), 1);
+    EXPECT_TRUE(output.TriggersNamed("PushSubtitle").empty()) << "the line waits for its gesture";
+    Frame(0.1f, {Key('x')});
+    ASSERT_EQ(control->GetCurrentGesture(), &Named(u"Stub"));
+    output.sounds[u"./line.ogg"]->loaded = true;
+    output.sounds[u"./line.ogg"]->length = 2.0f;
+    // The pause, the 2 s line and its second of tail outlast the 1 s gesture, after
+    // which "Stub" is closed for good.
+    for (int frame = 0; frame < 40 && control->GetCurrentThought() == 1; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(control->GetCurrentGesture(), &Named(u"Sit"));
+    EXPECT_FALSE(Named(u"Stub").available);
+    EXPECT_EQ(control->GetCurrentThought(), 2);
+    EXPECT_EQ(output.TriggersNamed("PushSubtitle").size(), 1u);
+}
+
 } // namespace
 } // namespace Korvane::Tests
