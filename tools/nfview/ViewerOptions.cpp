@@ -104,8 +104,9 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             options.help = true;
             return options;
         }
-        if (argument == "--shot" || argument == "--frames" || argument == "--step" || argument == "--viewpoint" ||
-            argument == "--language" || argument == "--animation" || argument == "--blend")
+        if (argument == "--shot" || argument == "--frames" || argument == "--step" ||
+            argument == "--viewpoint" || argument == "--language" || argument == "--animation" ||
+            argument == "--blend")
         {
             if (index + 1 >= argumentCount)
             {
