@@ -230,7 +230,8 @@ void DrawContext::DrawStrokes(const std::vector<Stroke>& strokes, float thicknes
         top = std::min({top, stroke.y0, stroke.y1});
         bottom = std::max({bottom, stroke.y0, stroke.y1});
     }
-    std::int32_t x = std::int32_t(std::floor(left - reach)), y = std::int32_t(std::floor(top - reach));
+    std::int32_t x = std::int32_t(std::floor(left - reach)),
+                 y = std::int32_t(std::floor(top - reach));
     std::int32_t width = std::int32_t(std::ceil(right + reach)) - x;
     std::int32_t rows = std::int32_t(std::ceil(bottom + reach)) - y;
     std::vector<std::uint8_t> coverage(std::size_t(width) * std::size_t(rows), 0);
@@ -243,9 +244,11 @@ void DrawContext::DrawStrokes(const std::vector<Stroke>& strokes, float thicknes
             {
                 float dx = stroke.x1 - stroke.x0, dy = stroke.y1 - stroke.y0;
                 float length = dx * dx + dy * dy;
-                float along = length > 0 ? ((px - stroke.x0) * dx + (py - stroke.y0) * dy) / length : 0;
+                float along =
+                    length > 0 ? ((px - stroke.x0) * dx + (py - stroke.y0) * dy) / length : 0;
                 along = std::clamp(along, 0.0f, 1.0f);
-                nearest = std::min(nearest, std::hypot(px - stroke.x0 - along * dx, py - stroke.y0 - along * dy));
+                nearest = std::min(
+                    nearest, std::hypot(px - stroke.x0 - along * dx, py - stroke.y0 - along * dy));
             }
             float covered = std::clamp(thickness / 2 + 0.5f - nearest, 0.0f, 1.0f);
             coverage[std::size_t(row) * std::size_t(width) + std::size_t(column)] =

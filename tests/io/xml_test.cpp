@@ -6,8 +6,8 @@
 #include "io/TextReader.h"
 #include "io/TextWriter.h"
 #include "io/VirtualFileMan.h"
-#include "io/XmlDocument.h"
 #include "io/XmlAttribute.h"
+#include "io/XmlDocument.h"
 #include "io/XmlParser.h"
 
 #include <functional>
@@ -464,21 +464,23 @@ TEST_F(XmlTest, TextReaderSplitsLinesAtEveryLineEnd)
 // and shows as a gap in a subtitle. No shipped text may hold a control character.
 TEST_F(XmlTest, TheShippedTextsHoldNoControlCharacters)
 {
-    std::function<void(const XmlNode&, const std::string&)> check = [&](const XmlNode& node,
-                                                                       const std::string& file)
+    std::function<void(const XmlNode&, const std::string&)> check =
+        [&](const XmlNode& node, const std::string& file)
     {
-        for (const IO::XmlAttribute* attribute = node.GetFirstAttribute(); attribute; attribute = attribute->GetNext())
+        for (const IO::XmlAttribute* attribute = node.GetFirstAttribute(); attribute;
+             attribute = attribute->GetNext())
             for (char16_t character : attribute->GetValue().View())
-                EXPECT_FALSE(character < 0x20 && character != u'\t' && character != u'\n' && character != u'\r')
-                    << file << ": " << Strings::ToUtf8(attribute->GetName().View()) << " holds character "
-                    << int(character);
+                EXPECT_FALSE(character < 0x20 && character != u'\t' && character != u'\n' &&
+                             character != u'\r')
+                    << file << ": " << Strings::ToUtf8(attribute->GetName().View())
+                    << " holds character " << int(character);
         for (const XmlNode* child = node.GetFirstChild(); child; child = child->GetNext())
             check(*child, file);
     };
     int read = 0;
     for (const char* folder : {"content/language", "content/data/ui"})
-        for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(std::filesystem::path(CORVELLE_SOURCE_DIR) / folder))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 std::filesystem::path(CORVELLE_SOURCE_DIR) / folder))
         {
             if (entry.path().extension() != ".xml")
                 continue;

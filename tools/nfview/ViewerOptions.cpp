@@ -116,8 +116,9 @@ std::optional<ViewerOptions> ViewerOptions::Parse(int argumentCount, const char*
             (argument == "--gui" ? options.gui : options.subtitles) = true;
             continue;
         }
-        if (argument == "--shot" || argument == "--frames" || argument == "--step" || argument == "--viewpoint" ||
-            argument == "--language" || argument == "--animation" || argument == "--blend" || argument == "--chapter")
+        if (argument == "--shot" || argument == "--frames" || argument == "--step" ||
+            argument == "--viewpoint" || argument == "--language" || argument == "--animation" ||
+            argument == "--blend" || argument == "--chapter")
         {
             if (index + 1 >= argumentCount)
             {

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's command line: nfview SCENE [--shot FILE] [--frames N] [--step SECONDS]
-// [--viewpoint NAME] [--language NAME] [--animation ENTITY=PATH]... [--blend ENTITY=PATH[@WEIGHT]]...
-// [--chapter NAME] [--subtitles] [--gui]
+// [--viewpoint NAME] [--language NAME] [--animation ENTITY=PATH]...
+// [--blend ENTITY=PATH[@WEIGHT]]... [--chapter NAME] [--subtitles] [--gui]
 
 #include <cstdint>
 #include <optional>

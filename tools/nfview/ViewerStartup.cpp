@@ -55,7 +55,8 @@ void ViewerStartup::OpenFirstMenu()
         {
             language->SelectLanguage(*chosen);
             if (!language->GetCurrentLanguage())
-                throw new Korvane::Debug::Exception(u"There is no language named \u00AB" + *chosen + u"\u00BB.");
+                throw new Korvane::Debug::Exception(u"There is no language named \u00AB" + *chosen +
+                                                    u"\u00BB.");
             language->LoadGroup(u"Menus");
             language->LoadGroup(u"Game");
         }

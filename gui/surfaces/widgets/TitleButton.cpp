@@ -46,7 +46,8 @@ void TitleButton::DrawContent(Drawing::DrawContext& context)
     else
     {
         float low = std::round(middleY + half * 0.8f);
-        context.DrawStrokes({{std::round(middleX - half), low, std::round(middleX + half), low}}, thickness);
+        context.DrawStrokes({{std::round(middleX - half), low, std::round(middleX + half), low}},
+                            thickness);
     }
 }
 

@@ -20,7 +20,8 @@ public:
         Minimize,
     };
 
-    TitleButton(Surface* parent, Sign sign, std::u16string_view name, std::u16string_view className);
+    TitleButton(Surface* parent, Sign sign, std::u16string_view name,
+                std::u16string_view className);
 
     bool SetProperty(std::u16string_view propertyName, std::u16string_view value,
                      const Korvane::Collections::KeyValues* transition = nullptr) override;

@@ -45,7 +45,8 @@ Window::Window(Surface* parent, std::u16string_view name, std::u16string_view cl
       title(new Label(titlebar, u"Label")), drag(new Active(titlebar, u"Drag")),
       minimizeButton(new TitleButton(titlebar, TitleButton::Sign::Minimize, u"Minimize",
                                      u"Button MinimizeButton")),
-      closeButton(new TitleButton(titlebar, TitleButton::Sign::Close, u"Close", u"Button CloseButton")),
+      closeButton(
+          new TitleButton(titlebar, TitleButton::Sign::Close, u"Close", u"Button CloseButton")),
       resizeHandle(new Active(frame, u"Resize", u"Button MoveButton"))
 {
     resizeHandle->SetCapture(true);

@@ -266,14 +266,19 @@ TEST_F(SubtitleLinesTest, ANarrowScreenKeepsSmallMarginsInsteadOfCuttingTheBand)
     Update(0);
     // Widths of the screen and the band's place across it.
     const std::vector<std::pair<std::int32_t, Skein::Drawing::Rect>> cases = {
-        {400, {16, 0, 368, 390}}, {831, {16, 0, 799, 390}}, {832, {16, 0, 800, 390}},
-        {1280, {240, 0, 800, 390}}, {120, {16, 0, 88, 390}}};
+        {400, {16, 0, 368, 390}},
+        {831, {16, 0, 799, 390}},
+        {832, {16, 0, 800, 390}},
+        {1280, {240, 0, 800, 390}},
+        {120, {16, 0, 88, 390}}};
     for (const auto& [width, band] : cases)
     {
         desktop->SetSize(width, 400);
         Update(16);
         EXPECT_EQ(root->GetPlace(), band) << width;
-        EXPECT_EQ(lines->GetCurrentLabel()->GetPlace(), (Skein::Drawing::Rect{0, 290, band.width, 100})) << width;
+        EXPECT_EQ(lines->GetCurrentLabel()->GetPlace(),
+                  (Skein::Drawing::Rect{0, 290, band.width, 100}))
+            << width;
     }
 }
 

@@ -3,7 +3,6 @@
 // button looks as the sheet says (its own rules win over the general button rules).
 
 #include "MenuTestSupport.h"
-
 #include "gui/drawing/DrawContext.h"
 #include "gui/methods/backgrounds/Square.h"
 #include "gui/styles/StyleSheet.h"
@@ -38,10 +37,12 @@ std::set<std::string> StatesSetInCode()
             if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")
                 continue;
             std::string text = ReadText(entry.path());
-            for (std::sregex_iterator found(text.begin(), text.end(), call), end; found != end; ++found)
+            for (std::sregex_iterator found(text.begin(), text.end(), call), end; found != end;
+                 ++found)
             {
                 std::string arguments = (*found)[1];
-                for (std::sregex_iterator literal(arguments.begin(), arguments.end(), word); literal != end; ++literal)
+                for (std::sregex_iterator literal(arguments.begin(), arguments.end(), word);
+                     literal != end; ++literal)
                     states.insert((*literal)[1]);
             }
         }
@@ -69,7 +70,8 @@ TEST(ShippedStyles, EveryStateTheSheetsNameIsOneTheCodeSets)
                 for (const Skein::Styles::Compound& compound : selector.compounds)
                     for (const std::u16string& adjective : compound.adjectives)
                         EXPECT_TRUE(set.count(Skein::Tests::ToUtf8(adjective)))
-                            << entry.path().filename() << " names the state :" << Skein::Tests::ToUtf8(adjective)
+                            << entry.path().filename()
+                            << " names the state :" << Skein::Tests::ToUtf8(adjective)
                             << ", which nothing sets";
     }
     EXPECT_EQ(sheets, 5);
@@ -85,7 +87,8 @@ protected:
     }
     static std::uint32_t BackgroundOf(const Skein::Surfaces::Surface* surface)
     {
-        auto* square = dynamic_cast<const Skein::Methods::Backgrounds::Square*>(surface->GetBackground());
+        auto* square =
+            dynamic_cast<const Skein::Methods::Backgrounds::Square*>(surface->GetBackground());
         return square ? square->GetColour().value : 0;
     }
 };

@@ -37,9 +37,9 @@ public:
 
     explicit SubtitleLines(Skein::Surfaces::Surface* root);
 
-    // The root goes behind its siblings as a band 800 pixels wide, centred, from the top
-    // to 10 pixels above the bottom, shown and out of mouse handling; the "Init" settings
-    // name and class it and load their style sheet into the desktop.
+    // The root goes behind its siblings as a band 800 pixels wide (see FitBand), centred,
+    // from the top to 10 pixels above the bottom, shown and out of mouse handling; the
+    // "Init" settings name and class it and load their style sheet into the desktop.
     void Open(const std::optional<ScreenMailbox::InitValues>& init);
     // Fits the band to its parent's width first (see FitBand); then hides or shows, adds
     // and ends lines as `requests` ask (nothing when not updated).
