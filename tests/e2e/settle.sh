@@ -28,7 +28,7 @@ settle() {
   below() { awk -v d="$1" -v l="$limit" 'BEGIN { exit !(d <= l) }'; }
   rm -f "$previous"
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if import -window "$window" "$file" 2>/dev/null; then
+    if timeout 10 import -window "$window" "$file" 2>/dev/null; then
       if [ -s "$previous" ] && changed=$("$difference" "$previous" "$file" "${area[@]}") && below "$changed" &&
         [ "$(identify -format '%k' "$file")" -gt 1 ] &&
         { [ -z "$from" ] || ! below "$("$difference" "$from" "$file" "${area[@]}" || echo 255)"; }; then

@@ -6,7 +6,7 @@
 #      input, once with "f" (lean forward) pressed with xdotool while it runs, from the
 #      moment the scene's picture has settled. Aurel's part of the two pictures must
 #      differ: his pose and the gesture icons around him change with the gesture.
-#   2. The subtitle band at the bottom of the window, with the profile's subtitles on and
+#   2. The subtitle band at the bottom of the window, with subtitles on and
 #      off: the story speaks by itself, so with subtitles on the band changes within half
 #      a minute of the scene settling; with them off it stays as it was for as long.
 #
@@ -39,7 +39,9 @@ fail() {
   exit 1
 }
 
-frames=300
+# 30 s of the scene: it fades in and shows its chapter's title for 6 s before it settles,
+# and the key presses need the time after that.
+frames=600
 view=(./data/kitchen/Kitchen.xml --viewpoint windowCamera --step 0.05 --frames "$frames")
 
 "$nfview" "${view[@]}" --shot rest.png >rest.log 2>&1 || fail "nfview without input failed"
@@ -55,12 +57,13 @@ wait_window() {
   done
   fail "no nfview window within 30 s"
 }
-# wait_scene NAME: waits until the scene has faded in: the picture has changed from the
-# window's first one (the scene loads behind a still picture) and then changes no more
-# than the candle's flame and Aurel's breathing do; NAME.png holds it.
+# wait_scene NAME: waits until the scene has faded in: the room above Aurel and his
+# icons (the wall, the lamp, the chapter's title) has changed from the window's first
+# picture (the scene loads behind a still picture) and then holds still, its title gone;
+# NAME.png holds it. The icons below keep drifting as his wishes grow.
 wait_scene() {
-  import -window "$window" "$1-first.png" 2>/dev/null || true
-  settle --limit 1 --seconds 60 --from "$1-first.png" "$difference" "$window" "$1.png" ||
+  timeout 10 import -window "$window" "$1-first.png" 2>/dev/null || true
+  settle --limit 1 --seconds 60 --area 0 0 400 170 --from "$1-first.png" "$difference" "$window" "$1.png" ||
     fail "the kitchen does not settle"
 }
 
@@ -101,15 +104,10 @@ echo "ok: the key press changed Aurel's gesture"
 # either side.
 band=(16 390 384 490)
 for mode in on off; do
-  # The "[default]" profile the viewer makes, with the subtitles on or off.
-  rm -rf user
-  "$nfview" ./data/kitchen/Kitchen.xml --shot profile.png --frames 1 >profile.log 2>&1 || fail "nfview made no profile"
-  value=$([ "$mode" = on ] && echo 1 || echo 0)
-  grep -q '<SubtitleMode Type="Int" Value="[01]"/>' "user/[default].user" || fail "the profile has no subtitle mode"
-  sed -i "s|<SubtitleMode Type=\"Int\" Value=\"[01]\"/>|<SubtitleMode Type=\"Int\" Value=\"$value\"/>|" \
-    "user/[default].user"
-
-  "$nfview" ./data/kitchen/Kitchen.xml --viewpoint windowCamera >"subtitles-$mode.log" 2>&1 &
+  # The viewer's --subtitles stands in for the player's setting.
+  subtitles=()
+  [ "$mode" = on ] && subtitles=(--subtitles)
+  "$nfview" ./data/kitchen/Kitchen.xml --viewpoint windowCamera "${subtitles[@]}" >"subtitles-$mode.log" 2>&1 &
   pid=$!
   wait_window
   wait_scene "settled-$mode"
@@ -118,7 +116,7 @@ for mode in on off; do
   largest=0
   deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    import -window "$window" "band-$mode.png" 2>/dev/null || continue
+    timeout 10 import -window "$window" "band-$mode.png" 2>/dev/null || continue
     changed=$("$difference" "settled-$mode.png" "band-$mode.png" "${band[@]}") || fail "the band cannot be compared"
     largest=$(awk -v a="$largest" -v b="$changed" 'BEGIN { print (b > a ? b : a) }')
     [ "$mode" = on ] && awk -v d="$changed" 'BEGIN { exit !(d > 1.5) }' && break

@@ -64,7 +64,7 @@ for language in English German; do
   # The scene has faded in when the picture has changed from the window's first one (the
   # scene loads behind a still picture) and then changes no more than the candle's flame
   # and Aurel's breathing do.
-  import -window "$window" "first-$code.png"
+  timeout 10 import -window "$window" "first-$code.png"
   settle --limit 1 --seconds 60 --from "first-$code.png" "$difference" "$window" "playing-$code.png" ||
     fail "the kitchen does not settle"
   xdotool windowfocus --sync "$window" 2>/dev/null || true

@@ -121,7 +121,7 @@ wait_size() { # WxH, what for
 # A picture of the window's client area.
 shots=0
 shot() { # file
-  import -window "$window" "$1" 2>/dev/null || fail "no picture of the window"
+  timeout 10 import -window "$window" "$1" 2>/dev/null || fail "no picture of the window"
 }
 # Mean grey (0 to 255) of a region of a picture.
 grey() { # picture x y w h
