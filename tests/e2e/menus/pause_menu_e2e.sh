@@ -61,16 +61,22 @@ for language in English German; do
     sleep 0.1
   done
   [ -n "$window" ] || fail "no nfview window within 30 s"
-  # The scene has faded in when the picture has changed from the window's first one (the
-  # scene loads behind a still picture) and then changes no more than the candle's flame
-  # and Aurel's breathing do.
+  # The scene has faded in when the room above the table (the window, the wall, the
+  # chapter's title) has changed from the window's first picture (the scene loads behind
+  # a still picture) and then holds still, the title gone. The icons below keep drifting.
   timeout 10 import -window "$window" "first-$code.png"
-  settle --limit 1 --seconds 60 --from "first-$code.png" "$difference" "$window" "playing-$code.png" ||
+  settle --limit 1 --seconds 60 --area 0 0 400 150 --from "first-$code.png" "$difference" "$window" "playing-$code.png" ||
     fail "the kitchen does not settle"
+  # The chapter's title stands for its first seconds: once it has faded the room changes
+  # again and holds (on a slow machine it may have gone already).
+  settle --limit 1 --seconds 20 --area 0 0 400 150 --from "playing-$code.png" "$difference" "$window" \
+    "untitled-$code.png" || cp "playing-$code.png" "untitled-$code.png"
+  # The pointer away from the window, so that no button shows its hover.
+  xdotool mousemove 1270 1010 2>/dev/null || true
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --clearmodifiers Escape
   # The menu is up when its place has changed and stands still.
-  settle --seconds 30 --area "${menu[@]}" --from "playing-$code.png" "$difference" "$window" \
+  settle --seconds 30 --area "${menu[@]}" --from "untitled-$code.png" "$difference" "$window" \
     "$pictures/pause-menu-$code.png" || fail "no settled pause menu ($language)"
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
