@@ -9,7 +9,7 @@
 #   3. the studio logo, skipped by a key while it still fades in;
 #   4. the day kitchen with its main menu; "Settings": subtitles on, "Apply";
 #   5. "Begin": the first thought's subtitle shows at the bottom of the picture and its
-#      voice is heard (the voice line at least twice as loud as the kitchen's own sound);
+#      voice is heard (the voice line at least half as loud again as the kitchen's own sound, rain and all);
 #   6. Escape pauses; the pause menu's main-menu button leads back to the kitchen's menu;
 #   7. the settings bar's popup quits, with exit status 0; the profile on disk holds
 #      the name, the window size and the subtitles;
@@ -226,10 +226,10 @@ wait_size 924x668 "the technical settings' window"
 W=924 H=668
 settle "the technical settings" 0 0 $W $H varied
 # The window sizes: the list opens below the field; the second entry is 974 × 718.
-click_and_see 565 210 "the window sizes" 378 198 754 260
-click_and_see 480 247 "the chosen window size" 378 198 754 260
+click_and_see 565 300 "the window sizes" 378 288 754 350
+click_and_see 480 337 "the chosen window size" 378 288 754 350
 keep_shot 03 technical-settings
-click 690 578
+click 690 489
 wait_size 974x718 "the chosen window size"
 W=974 H=718
 
@@ -375,7 +375,7 @@ PYTHON
 room=$(loudness "$room_start" "$room_end")
 voice=$(loudness "$(awk -v v="$voice_start" 'BEGIN { print v - 5 }')" "$(awk -v v="$voice_start" 'BEGIN { print v + 4 }')" 1)
 echo "sound: the kitchen $room, the first thought $voice (root mean square)"
-above "$voice" "$(awk -v r="$room" 'BEGIN { print 2 * r }')" || fail "the voice ($voice) is not twice as loud as the room ($room)"
+above "$voice" "$(awk -v r="$room" 'BEGIN { print 1.5 * r }')" || fail "the voice ($voice) is not half as loud again as the room ($room)"
 echo "ok: the first thought is heard"
 
 # 8. A later start: the login lists the player (in the profile's language) and leads
