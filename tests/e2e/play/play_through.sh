@@ -151,8 +151,11 @@ until_voice() { # what seconds condition (an awk expression over lines, quiet)
 }
 while read -r index chapter wait steps; do
   if [ "$wait" != - ]; then
-    until_voice "the end of the lines before thought $index" 120 "(lines >= $lines && quiet >= 1) || quiet >= 6" ||
+    until_voice "the end of the lines before thought $index" 120 "(lines >= $lines && quiet >= 1.5) || quiet >= 6" ||
       fail "the lines before thought $index do not end"
+    # The thought waits now, after all the lines before it: a line split in two by a
+    # pause in its speech, or two run together, counts right from here on.
+    base_lines=$(($(voice 1) - lines))
     found=""
     for attempt in 1 2 3 4; do
       # shellcheck disable=SC2086
@@ -247,6 +250,40 @@ click $((mx0 + 205)) $((my0 + 149))
 wait_size 400x500 "the start screen"
 settle "the language list" 0 0 400 500 varied
 keep_shot 27 languages-again
-click_and_see 200 200 "German chosen" 0 0 400 500
-keep_shot 28 german
+click 200 214
+for _ in $(seq 100); do grep -q '<Language Type="WString" Value="German"' user/Aurel.user && break; sleep 0.1; done
+grep -q '<Language Type="WString" Value="German"' user/Aurel.user || fail "the profile does not keep German: $(grep Language user/Aurel.user)"
 echo "ok: German chosen ($(elapsed "$start_time") s)"
+# On in German: the list of players (if it shows), the logo, the day kitchen's menu.
+shot "$top/now.png"
+if [ "$(size)" = 400x500 ]; then
+  settle "the German start screen" 0 0 400 500 varied
+  keep_shot 28 german-players
+  click 200 156
+fi
+wait_size ${W}x$H "the player's window size"
+skip_logo
+keep_shot 29 german-menu
+# The German menu differs from the English one in its words, not its colours.
+cp "$top/now.png" "$top/german-menu.png"
+above "$(differ "$top/kitchen-menu.png" "$top/german-menu.png" $((menu_x0 + 28)) $((menu_y0 + 116)) $((menu_x0 + 292)) $((menu_y0 + 210)))" 0.5 ||
+  fail "the day menu reads as before the language changed"
+echo "ok: the day kitchen's menu in German ($(elapsed "$start_time") s)"
+
+# 6. The player deleted from the technical settings; then the game ends.
+click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+click_and_see $((tx0 + 552)) $((ty0 + 473)) "the question before the player goes" $mx0 $my0 $((mx0 + 400)) $((my0 + 180))
+keep_shot 30 delete-player
+click $((mx0 + 205)) $((my0 + 149))
+for _ in $(seq 100); do [ -e user/Aurel.user ] || break; sleep 0.1; done
+[ -e user/Aurel.user ] && fail "the player's ./user/Aurel.user is still there"
+echo "ok: the player deleted ($(elapsed "$start_time") s)"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the game ended when the player was deleted"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "the game ended with status $status"
+[ -n "$keep" ] && cp "$top"/shots/play-*.png "$keep"/
+echo "play through: OK, $lines lines ($(elapsed "$start_time") s since the last start)"

@@ -2,8 +2,7 @@
 # A long stretch of random play on the real program, on an X server of its own, the sound
 # to a wave file: keys of all kinds (Aurel's gesture keys among them), mouse moves and
 # clicks, window resizes, pauses (Escape), returns to the main menu from the pause menu,
-# "Begin" from it, and switches between the window and full screen through the technical
-# settings. After a first start (English, "Aurel") the input is random; when a click
+# "Begin" from it, and switches between the window and full screen by the settings bar. After a first start (English, "Aurel") the input is random; when a click
 # quits the game it starts again. It watches for faults: the game ending with another
 # status than 0 or by a signal, a box of its own besides the game's window, a hang (the
 # picture unchanged for two minutes while input goes in, or the window unresponsive),
@@ -131,15 +130,8 @@ while above "$end" "$(now)"; do
     # "Begin" (or the first chapter) from the day menu.
     send_click 216 $(((H - 372) / 2 + 236))
   elif [ "$action" -lt 96 ]; then
-    # The technical settings: the device list (window or full screen), an entry, Apply.
-    tx0=$(((W - 640) / 2)) ty0=$(((H - 556) / 2))
-    send_click $((W - 572 + 358)) 34
-    sleep 1
-    send_click $((tx0 + 430)) $((ty0 + 91))
-    sleep 0.5
-    send_click $((tx0 + 430)) $((ty0 + 91 + 26 * (1 + $(rnd 3))))
-    sleep 0.5
-    send_click $((tx0 + 549)) $((ty0 + 523))
+    # The settings bar's full-screen button (shown over the day kitchen).
+    send_click $((W - 572 + 230)) 34
   else
     send_key "$(pick gestures)"
     send_key "$(pick gestures)"

@@ -3,8 +3,8 @@
 as it grows and tells when voice lines start and end: the loudness of each quarter
 second against the room's own sound (a low share of the last twenty seconds' quarters
 that are not silent).
-A line starts when three quarters of a second are well above the room, and ends once a whole second is
-back near it. Every tenth of a second it rewrites STATE with one line:
+A line starts when three quarters of a second are well above the room, and ends once a
+second and a half is back near it. Every tenth of a second it rewrites STATE with one line:
 
     LINES QUIET_SECONDS SOUND_SECONDS
 
@@ -57,7 +57,7 @@ while True:
         if not loud and len(levels) >= 3 and min(levels[-3:]) > threshold:
             loud = True
             lines += 1
-        elif loud and quiet_quarters >= 4:
+        elif loud and quiet_quarters >= 6:
             loud = False
     write_state()
     time.sleep(0.1)
