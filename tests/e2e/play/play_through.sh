@@ -152,12 +152,17 @@ until_voice() { # what seconds condition (an awk expression over lines, quiet)
   done
   return 1
 }
-while read -r index chapter wait steps; do
+previous_pause=0
+while read -r index chapter pause wait steps; do
   if [ "$wait" != - ]; then
-    until_voice "the end of the lines before thought $index" 120 "(lines >= $lines && quiet >= 1.5) || quiet >= 6" ||
+    # The thought waits once the line before it is over: quiet for longer than that
+    # line's own pause before it (a gesture pressed while a line is still to come may be
+    # one that can be made only once).
+    until_voice "the end of the lines before thought $index" 120 \
+      "quiet >= $previous_pause + 2.5 && (lines >= $lines || quiet >= 6.5)" ||
       fail "the lines before thought $index do not end"
-    # The thought waits now, after all the lines before it: a line split in two by a
-    # pause in its speech, or two run together, counts right from here on.
+    # A line split in two by a pause in its speech, or two run together, count right
+    # from here on.
     base_lines=$(($(voice 1) - lines))
     found=""
     for attempt in 1 2 3 4; do
@@ -173,6 +178,7 @@ while read -r index chapter wait steps; do
   else
     until_voice "thought $index's line" 90 "lines > $lines" || fail "no line of thought $index"
   fi
+  previous_pause=$pause
   line_times+=("$(voice 3)")
   lines=$((lines + 1))
   sleep 0.5

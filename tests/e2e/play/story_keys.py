@@ -2,9 +2,9 @@
 """The keys a player presses through Aurel's evening, from the shipped thoughts and
 movements files alone: for each thought (from a chapter on) one line
 
-    INDEX CHAPTER WAITFOR STEPS...
+    INDEX CHAPTER PAUSE WAITFOR STEPS...
 
-where WAITFOR is the gesture the thought waits for ("-" for none) and STEPS lead there
+where PAUSE is the thought's pause before its line (seconds), WAITFOR is the gesture the thought waits for ("-" for none) and STEPS lead there
 from where Aurel stands after the thoughts before it: a key ("g"), or "+SECONDS" while a
 timed gesture carries him on by itself. The way is the shortest over the gestures'
 links whose story variables allow them, as the thoughts and the gestures set them.
@@ -34,7 +34,9 @@ def load(thoughts_path, movements_path):
     for t in ET.parse(thoughts_path).getroot().findall("Thought"):
         chapter = t.find("Chapter")
         special = t.find("Special")
+        pause = t.find("Pause")
         entry = {"chapter": chapter.get("name") if chapter is not None else None,
+                 "pause": pause.get("time") if pause is not None else "0",
                  "variables": {}, "wait": None, "force": None}
         if special is not None:
             for x in special:
@@ -120,7 +122,7 @@ def main():
             if steps is None:
                 sys.exit("thought %d waits for %s, out of reach from %s" % (index, t["wait"], current))
             current, variables = settle(gestures, t["wait"], after)
-        print(index, chapter, t["wait"] or "-", *steps)
+        print(index, chapter, t["pause"], t["wait"] or "-", *steps)
 
 
 if __name__ == "__main__":
