@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The shell pieces the end-to-end plays share: an X server of their own (1024 × 768), a
 # fresh game folder whose sound goes to a wave file, the game started and watched, and
 # pictures taken, compared and waited on. Sourced after `corvelle` and `difference` are
