@@ -176,7 +176,11 @@ while read -r index chapter pause wait steps; do
     done
     [ -n "$found" ] || fail "thought $index did not follow $wait"
   else
-    until_voice "thought $index's line" 90 "lines > $lines" || fail "no line of thought $index"
+    # A line begun before the count began, or one heard as two, shows as a long quiet
+    # where a line should start: the count is set right from there.
+    until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
+    awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
+      base_lines=$(($(voice 1) - lines - 1))
   fi
   previous_pause=$pause
   line_times+=("$(voice 3)")
