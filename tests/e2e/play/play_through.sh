@@ -178,9 +178,16 @@ while read -r index chapter pause wait steps; do
   else
     # A line begun before the count began, or one heard as two, shows as a long quiet
     # where a line should start: the count is set right from there.
-    until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
-    awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
-      base_lines=$(($(voice 1) - lines - 1))
+    # A loud sound of the room without a subtitle is no line.
+    for attempt in 1 2 3; do
+      until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
+      awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
+        base_lines=$(($(voice 1) - lines - 1))
+      sleep 0.5
+      shot "$top/now.png"
+      above "$(cream "$top/now.png")" 0.004 && break
+      base_lines=$((base_lines + 1))
+    done
   fi
   previous_pause=$pause
   line_times+=("$(voice 3)")
