@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# Aurel's evening played through on the real program as a player plays it, with clicks
+# and keys sent by xdotool to an X server of its own, the sound written by OpenAL Soft's
+# wave back end to a file:
+#
+#   1. first start: English, the name "Aurel", the technical settings applied as they
+#      come; the studio logo skipped by a key; the day kitchen's main menu;
+#   2. subtitles on (the play follows the story by them); "Choose a chapter", then
+#      "Start" from the chapter list;
+#   3. the story: each thought's subtitle is waited for; where a thought waits for a
+#      gesture, the keys that lead Aurel there are pressed once the line before it has
+#      ended (story_keys.py finds them in the shipped thoughts and movements files);
+#      every line's voice is heard in the wave file;
+#   short form (--short): the first chapter, up to the first line of the next; then the
+#      pause menu leads back to the kitchen and the game quits;
+#   full form: 4. the whole evening up to the night kitchen and its menu; "Back to day"
+#      leads to the day kitchen; quit; 5. a second start goes straight to the logo; the
+#      technical settings change the language to German: the game returns to the start
+#      screen and the menus speak German; 6. the player is deleted (its ./user file is
+#      gone) and the game quits with status 0.
+#
+# Every step waits on what it needs to see, never for a fixed time.
+#
+#     play_through.sh <corvelle> <game folder> <picture_difference> [--short]
+#                     [--pictures FOLDER]
+set -euo pipefail
+
+corvelle=$(realpath "$1")
+game=$(realpath "$2")
+difference=$(realpath "$3")
+shift 3
+short=""
+keep=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) short=yes ;;
+    --pictures) mkdir -p "$2" && keep=$(realpath "$2") && shift ;;
+    *) echo "unknown option $1" >&2 && exit 2 ;;
+  esac
+  shift
+done
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+# shellcheck source=play_lib.sh
+source "$here/play_lib.sh"
+
+varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
+
+# The keys of the evening, from the shipped story files.
+aurel="$game/data/kitchen/aurel"
+if [ -f "$aurel/AurelThoughts.xml" ]; then story_dir=$aurel; else story_dir="$here/../../../content/data/kitchen/aurel"; fi
+python3 "$here/story_keys.py" "$story_dir/AurelThoughts.xml" "$story_dir/AurelMovements.xml" Start >"$top/story.txt" ||
+  fail "the story's keys cannot be found"
+
+# ---------------------------------------------------------------------------------------
+# 1. The first start, the logo skipped, the day kitchen.
+start_game
+wait_size 400x500 "the login window"
+settle "the login menu" 0 0 400 500 varied
+click_and_see 200 164 "the new player's page" 0 0 400 500
+click 200 182
+shot "$top/unclicked.png"
+xdotool type --delay 50 "Aurel"
+typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
+until_seen "the typed name" 60 typed
+settle "the typed name" 0 0 400 500
+click 308 433
+for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
+[ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
+wait_size 924x668 "the technical settings' window"
+W=924 H=668
+# "Apply" at the dialog's foot (its height depends on the boxes it shows).
+apply_y() { if above "$(grey "$1" 630 568 120 20)" 100; then echo 578; elif above "$(grey "$1" 630 479 120 20)" 100; then echo 489; fi; }
+apply_shown() { [ -n "$(apply_y "$1")" ]; }
+settle "the technical settings" 0 0 924 668 apply_shown
+click 690 "$(apply_y "$top/now.png")"
+echo "ok: first start, English, new player Aurel ($(elapsed "$start_time") s)"
+
+dark() { ! above "$(grey "$1" 0 60 $W $((H - 60)))" 4; }
+lit() { above "$(grey "$1" 0 60 $W $((H - 60)))" 30; }
+logo_grey() { grey "$1" $((W / 2 - 150)) $((H / 2 - 60)) 300 120; }
+rising() { above "$(logo_grey "$1")" 2; }
+menu_x0=56 menu_y0=$(((H - 372) / 2))
+menu_shown() { ! above "$(grey "$1" $((menu_x0 + 20)) $((menu_y0 + 120)) 280 100)" 70; }
+skip_logo() {
+  until_seen "the logo's black" 120 dark
+  until_seen "the logo rising" 120 rising
+  key space
+  until_seen "the day kitchen" 120 lit
+  settle "the main menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+}
+skip_logo
+echo "ok: the logo skipped, the day kitchen's menu ($(elapsed "$start_time") s)"
+
+# 2. Subtitles on; the chapter list; "Start".
+tx0=$(((W - 640) / 2)) ty0=$(((H - 556) / 2))
+click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+click_and_see $((tx0 + 246)) $((ty0 + 361)) "the subtitles ticked" $((tx0 + 236)) $((ty0 + 351)) $((tx0 + 256)) $((ty0 + 371))
+click $((tx0 + 549)) $((ty0 + 523))
+for _ in $(seq 100); do grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
+grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the subtitles on"
+settle "the kitchen's menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+cp "$top/now.png" "$top/kitchen-menu.png"
+click_and_see $((menu_x0 + 160)) $((menu_y0 + 329)) "the chapter list" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372))
+keep_shot 21 chapters
+for _ in $(seq 100); do grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
+grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the chapter list"
+click $((menu_x0 + 113)) $((menu_y0 + 156))
+kitchen_like() { ! above "$(differ "$top/kitchen-menu.png" "$1" 400 100 $W $((H - 20)))" 12; }
+not_kitchen() { ! kitchen_like "$1"; }
+until_seen "the kitchen giving way" 60 not_kitchen
+until_seen "the evening" 120 lit
+echo "ok: chapter \"Start\" chosen ($(elapsed "$start_time") s)"
+
+# 3. The story, followed by its voice: voice_watch.py counts the lines begun in the wave
+#    file and tells how long it has been quiet. A thought that waits for a gesture is
+#    waiting once the lines before it are over; then Aurel is led there by his keys (again,
+#    by the last key, if no line comes). Each line's subtitle shows at the foot of the
+#    picture: the subtitles' cream (f4ead8) on the text's rows.
+python3 "$here/voice_watch.py" "$top/sound.wav" "$top/voice.txt" &
+watcher=$!
+trap 'kill $watcher 2>/dev/null || true; cleanup' EXIT
+voice() { # field: 1 lines, 2 quiet seconds, 3 sound seconds
+  awk -v f="$1" '{ print $f }' "$top/voice.txt" 2>/dev/null || echo 0
+}
+for _ in $(seq 100); do [ -f "$top/voice.txt" ] && break; sleep 0.1; done
+shot "$top/evening.png"
+text_x0=$(((W - 800) / 2)) text_y0=$((H - 40))
+cream() {
+  convert "$1" -crop "800x36+$text_x0+$text_y0" +repage -fill black -fuzz 3% +opaque "#f4ead8" \
+    -fill white -opaque "#f4ead8" -format '%[fx:mean]' info:
+}
+base_lines=$(voice 1)
+lines=0
+line_times=()
+press_steps() { # steps...
+  local step
+  for step in "$@"; do
+    case "$step" in
+      +*) sleep "${step#+}" ;;
+      *) key "$step"; sleep 1.5 ;;
+    esac
+  done
+}
+# Waits until the condition on the voice holds; fails after the seconds given.
+until_voice() { # what seconds condition (an awk expression over lines, quiet)
+  local what=$1 seconds=$2 condition=$3 deadline
+  deadline=$(awk -v s="$seconds" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
+  while above "$deadline" "$(now)"; do
+    awk -v b="$base_lines" "{ lines = \$1 - b; quiet = \$2; exit !($condition) }" "$top/voice.txt" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $what"
+    sleep 0.2
+  done
+  return 1
+}
+previous_pause=0
+while read -r index chapter pause wait steps; do
+  if [ "$wait" != - ]; then
+    # The thought waits once the line before it is over: quiet for longer than that
+    # line's own pause before it (a gesture pressed while a line is still to come may be
+    # one that can be made only once).
+    until_voice "the end of the lines before thought $index" 120 \
+      "quiet >= $previous_pause + 2.5 && (lines >= $lines || quiet >= 6.5)" ||
+      fail "the lines before thought $index do not end"
+    # A line split in two by a pause in its speech, or two run together, count right
+    # from here on.
+    base_lines=$(($(voice 1) - lines))
+    found=""
+    for attempt in 1 2 3 4; do
+      # shellcheck disable=SC2086
+      press_steps $steps
+      if until_voice "thought $index" 25 "lines > $lines"; then found=yes; break; fi
+      echo "   thought $index still waits for $wait (attempt $attempt)"
+      # shellcheck disable=SC2086
+      set -- $steps
+      steps=${!#}
+    done
+    [ -n "$found" ] || fail "thought $index did not follow $wait"
+  else
+    # A line begun before the count began, or one heard as two, shows as a long quiet
+    # where a line should start: the count is set right from there.
+    # A loud sound of the room without a subtitle is no line.
+    for attempt in 1 2 3; do
+      until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
+      awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
+        base_lines=$(($(voice 1) - lines - 1))
+      sleep 0.5
+      shot "$top/now.png"
+      above "$(cream "$top/now.png")" 0.004 && break
+      base_lines=$((base_lines + 1))
+    done
+  fi
+  previous_pause=$pause
+  line_times+=("$(voice 3)")
+  lines=$((lines + 1))
+  sleep 0.5
+  shot "$top/now.png"
+  level=$(cream "$top/now.png")
+  above "$level" 0.004 || fail "thought $index is heard but its subtitle is not seen ($level)"
+  after=""; [ "$wait" != - ] && after=", after $wait"
+  echo "ok: thought $index ($chapter$after): heard and seen at $(elapsed "$start_time") s"
+  [ "$index" = 5 ] && keep_shot 22 start-chapter
+  if [ -n "$short" ] && [ "$chapter" != Start ]; then break; fi
+done <"$top/story.txt"
+echo "ok: $lines lines heard, each with its subtitle"
+
+leave() { # the settings bar's popup: "Quit"
+  cp "$top/now.png" "$top/before-popup.png"
+  popup_x0=$((W - 272))
+  click $((W - 572 + 486)) 34
+  popup() { above "$(differ "$top/before-popup.png" "$1" $popup_x0 64 $((popup_x0 + 260)) 200)" 10; }
+  until_seen "the popup" 60 popup
+  settle "the popup" $popup_x0 64 $((popup_x0 + 260)) 200
+  click $((popup_x0 + 130)) 168
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the game still runs 60 s after Quit"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" = 0 ] || fail "the game ended with status $status after Quit"
+}
+
+if [ -n "$short" ]; then
+  key Escape
+  px0=$(((W - 300) / 2)) py0=$(((H - 178) / 2))
+  cp "$top/now.png" "$top/unpaused.png"
+  paused() { above "$(differ "$top/unpaused.png" "$1" $px0 $py0 $((px0 + 300)) $((py0 + 178)))" 20; }
+  until_seen "the pause menu" 30 paused
+  settle "the pause menu" $px0 $py0 $((px0 + 300)) $((py0 + 178))
+  click $((px0 + 150)) $((py0 + 135))
+  until_seen "the day kitchen again" 120 kitchen_like
+  settle "the main menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+  leave
+  [ -n "$keep" ] && cp "$top"/shots/play-*.png "$keep"/
+  echo "play through (short): OK, $lines lines ($(elapsed "$start_time") s)"
+  exit 0
+fi
+
+# 4. The night kitchen: dark, the night menu at the left.
+night_y0=$(((H - 226) / 2))
+night_menu() { ! lit "$1" && above "$(grey "$1" $((menu_x0 + 20)) $((night_y0 + 20)) 280 100)" 8; }
+until_seen "the night kitchen" 180 night_menu
+settle "the night menu" $menu_x0 $night_y0 $((menu_x0 + 320)) $((night_y0 + 226))
+keep_shot 23 night-kitchen
+echo "ok: the night kitchen ($(elapsed "$start_time") s)"
+click $((menu_x0 + 160)) $((night_y0 + 164))
+until_seen "the day kitchen after the night" 120 lit
+settle "the day menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+keep_shot 24 back-to-day
+echo "ok: back to day ($(elapsed "$start_time") s)"
+leave
+echo "ok: quit ($(elapsed "$start_time") s)"
+
+# 5. The second start: the list of players, straight to the logo; then German.
+start_game
+wait_size 400x500 "the login window"
+settle "the list of players" 0 0 400 500 varied
+click 200 156
+wait_size ${W}x$H "the player's window size"
+skip_logo
+echo "ok: a second start went straight to the logo ($(elapsed "$start_time") s)"
+click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+keep_shot 25 settings-before-german
+mx0=$(((W - 400) / 2)) my0=$(((H - 180) / 2))
+click_and_see $((tx0 + 349)) $((ty0 + 473)) "the question before the language changes" $mx0 $my0 $((mx0 + 400)) $((my0 + 180))
+keep_shot 26 change-language
+click $((mx0 + 205)) $((my0 + 149))
+wait_size 400x500 "the start screen"
+settle "the language list" 0 0 400 500 varied
+keep_shot 27 languages-again
+click 200 214
+for _ in $(seq 100); do grep -q '<Language Type="WString" Value="German"' user/Aurel.user && break; sleep 0.1; done
+grep -q '<Language Type="WString" Value="German"' user/Aurel.user || fail "the profile does not keep German: $(grep Language user/Aurel.user)"
+echo "ok: German chosen ($(elapsed "$start_time") s)"
+# On in German: the list of players (if it shows), the logo, the day kitchen's menu.
+shot "$top/now.png"
+if [ "$(size)" = 400x500 ]; then
+  settle "the German start screen" 0 0 400 500 varied
+  keep_shot 28 german-players
+  click 200 156
+fi
+wait_size ${W}x$H "the player's window size"
+skip_logo
+keep_shot 29 german-menu
+# The German menu differs from the English one in its words, not its colours.
+cp "$top/now.png" "$top/german-menu.png"
+above "$(differ "$top/kitchen-menu.png" "$top/german-menu.png" $((menu_x0 + 28)) $((menu_y0 + 116)) $((menu_x0 + 292)) $((menu_y0 + 210)))" 0.5 ||
+  fail "the day menu reads as before the language changed"
+echo "ok: the day kitchen's menu in German ($(elapsed "$start_time") s)"
+
+# 6. The player deleted from the technical settings; then the game ends.
+click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+click_and_see $((tx0 + 552)) $((ty0 + 473)) "the question before the player goes" $mx0 $my0 $((mx0 + 400)) $((my0 + 180))
+keep_shot 30 delete-player
+click $((mx0 + 205)) $((my0 + 149))
+for _ in $(seq 100); do [ -e user/Aurel.user ] || break; sleep 0.1; done
+[ -e user/Aurel.user ] && fail "the player's ./user/Aurel.user is still there"
+echo "ok: the player deleted ($(elapsed "$start_time") s)"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the game ended when the player was deleted"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "the game ended with status $status"
+[ -n "$keep" ] && cp "$top"/shots/play-*.png "$keep"/
+echo "play through: OK, $lines lines ($(elapsed "$start_time") s since the last start)"
