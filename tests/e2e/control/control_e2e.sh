@@ -101,8 +101,14 @@ fi
 echo "ok: the key press changed Aurel's gesture"
 
 # 2. The subtitle band: the bottom 100 pixels of the window but 10, 16 pixels in from
-# either side.
+# either side, measured by the share of its pixels in the subtitles' own cream (fff4ead8)
+# beyond what the settled scene shows there: Aurel's icons drift into the band at times,
+# but they are white.
 band=(16 390 384 490)
+cream() { # picture -> share of the band's pixels in the subtitles' colour
+  convert "$1" -crop "$((band[2] - band[0]))x$((band[3] - band[1]))+${band[0]}+${band[1]}" +repage \
+    -fill black -fuzz 3% +opaque "#f4ead8" -fill white -opaque "#f4ead8" -format '%[fx:mean]' info:
+}
 for mode in on off; do
   # The viewer's --subtitles stands in for the player's setting.
   subtitles=()
@@ -111,27 +117,28 @@ for mode in on off; do
   pid=$!
   wait_window
   wait_scene "settled-$mode"
+  settled=$(cream "settled-$mode.png")
   # Watch the band for half a minute (the story speaks a line every few seconds); with
-  # subtitles on, until it changes.
+  # subtitles on, until a line shows.
   largest=0
   deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ]; do
     timeout 10 import -window "$window" "band-$mode.png" 2>/dev/null || continue
-    changed=$("$difference" "settled-$mode.png" "band-$mode.png" "${band[@]}") || fail "the band cannot be compared"
-    largest=$(awk -v a="$largest" -v b="$changed" 'BEGIN { print (b > a ? b : a) }')
-    [ "$mode" = on ] && awk -v d="$changed" 'BEGIN { exit !(d > 1.5) }' && break
+    added=$(awk -v a="$(cream "band-$mode.png")" -v s="$settled" 'BEGIN { printf "%.5f", a - s }')
+    largest=$(awk -v a="$largest" -v b="$added" 'BEGIN { print (b > a ? b : a) }')
+    [ "$mode" = on ] && awk -v d="$added" 'BEGIN { exit !(d > 0.003) }' && break
     sleep 0.5
   done
-  echo "subtitles $mode: the band changed by at most $largest"
+  echo "subtitles $mode: the subtitles' colour took at most $largest more of the band"
   if [ "$mode" = on ]; then
-    awk -v d="$largest" 'BEGIN { exit !(d > 1.5) }' || fail "no subtitle showed in the band ($largest)"
+    awk -v d="$largest" 'BEGIN { exit !(d > 0.003) }' || fail "no subtitle showed in the band ($largest)"
     if [ -n "$keep_subtitles" ]; then
       # The line faded in.
       settle --area "${band[@]}" "$difference" "$window" subtitles.png || fail "the subtitle does not settle"
       cp subtitles.png "$keep_subtitles"
     fi
   else
-    awk -v d="$largest" 'BEGIN { exit !(d < 0.75) }' || fail "the band changed with subtitles off ($largest)"
+    awk -v d="$largest" 'BEGIN { exit !(d < 0.0005) }' || fail "the subtitles' colour showed with subtitles off ($largest)"
   fi
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
