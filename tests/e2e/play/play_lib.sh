@@ -18,7 +18,7 @@ fail() {
   echo "FAIL: $*" >&2
   [ -f "$top/game/stderr.txt" ] && grep -v '^ALSA\|^AL lib' "$top/game/stderr.txt" >&2 || true
   if [ -n "${PLAY_KEEP_FAILURE:-}" ]; then
-    mkdir -p "$PLAY_KEEP_FAILURE" && cp -r "$top"/shots "$top"/now.png "$top"/sound.wav "$PLAY_KEEP_FAILURE"/ 2>/dev/null || true
+    mkdir -p "$PLAY_KEEP_FAILURE" && cp -r "$top"/shots "$top"/now.png "$top"/before.png "$top"/sound.wav "$PLAY_KEEP_FAILURE"/ 2>/dev/null || true
   fi
   exit 1
 }
@@ -101,15 +101,18 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # Waits until the picture holds still (pictures 0.4 s apart differ by at most 0.5 over
 # the region three times in a row: a slow machine draws few frames a second) and the
-# test function agrees; leaves it in $top/now.png.
+# test function agrees; leaves it in $top/now.png. A region over the moving world (the
+# see-through menus in the kitchen, whose camera drifts) is given a larger tolerance:
+# `tolerance=4 settle ...`.
 settle() { # what x0 y0 x1 y1 [test command...]
-  local what=$1 x0=$2 y0=$3 x1=$4 y1=$5 still=0
+  local what=$1 x0=$2 y0=$3 x1=$4 y1=$5 still=0 last_difference=""
   shift 5
   shot "$top/before.png"
-  for _ in $(seq 300); do
+  for _ in $(seq 150); do
     sleep 0.4
     shot "$top/now.png"
-    if ! above "$(differ "$top/before.png" "$top/now.png" "$x0" "$y0" "$x1" "$y1")" 0.5 &&
+    last_difference=$(differ "$top/before.png" "$top/now.png" "$x0" "$y0" "$x1" "$y1")
+    if ! above "$last_difference" "${tolerance:-0.5}" &&
       { [ $# -eq 0 ] || "$@" "$top/now.png"; }; then
       still=$((still + 1))
       [ "$still" -ge 3 ] && return 0
@@ -119,7 +122,7 @@ settle() { # what x0 y0 x1 y1 [test command...]
     kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $what"
     mv "$top/now.png" "$top/before.png"
   done
-  fail "no settled picture of $what"
+  fail "no settled picture of $what (the last two pictures differ by $last_difference)"
 }
 # Waits until the test function agrees on a picture; leaves it in $top/now.png.
 until_seen() { # what seconds test command...
