@@ -231,13 +231,13 @@ void Desktop::FrameUpdate(std::uint32_t elapsed)
     std::vector<KeyStroke> strokes = keyboard->Take();
 
     // 4. The drag step for the surfaces that held a button at the end of the last routing.
-    std::vector<Functionality::FuncActive*> dragging;
+    std::vector<DragEntry> dragging;
     dragging.swap(dragList);
     for (std::size_t index = 0; index < dragging.size(); ++index)
     {
         // A drag event's listener cannot run before delivery, so the entries stay valid;
         // Forget still clears the live list for surfaces destroyed in between.
-        dragging[index]->DragStep(input);
+        dragging[index].active->DragStep(input);
     }
 
     // 5. Deferred calls.
@@ -496,8 +496,9 @@ void Desktop::RemoveFocus(Surface* surface)
 
 void Desktop::AddToDragList(Functionality::FuncActive* active)
 {
-    if (std::find(dragList.begin(), dragList.end(), active) == dragList.end())
-        dragList.push_back(active);
+    if (std::none_of(dragList.begin(), dragList.end(),
+                     [&](const DragEntry& entry) { return entry.active == active; }))
+        dragList.push_back({active, &active->GetSurface()});
 }
 
 void Desktop::Forget(const Surface* surface)
@@ -517,8 +518,7 @@ void Desktop::Forget(const Surface* surface)
                       transitions.end());
     focus.erase(std::remove(focus.begin(), focus.end(), surface), focus.end());
     dragList.erase(std::remove_if(dragList.begin(), dragList.end(),
-                                  [&](Functionality::FuncActive* active)
-                                  { return &active->GetSurface() == surface; }),
+                                  [&](const DragEntry& entry) { return entry.surface == surface; }),
                    dragList.end());
     for (DirtyEntry& entry : dirty)
         if (entry.surface == surface)

@@ -280,7 +280,14 @@ private:
     std::vector<Deferred> runningDeferred;
     std::vector<Transition> transitions;
     std::vector<Surface*> focus;
-    std::vector<Functionality::FuncActive*> dragList;
+    // A surface holding a button, with its surface kept beside it: a surface's parts are
+    // destroyed one after the other, so Forget must not ask the functionality for it.
+    struct DragEntry
+    {
+        Functionality::FuncActive* active;
+        const Surface* surface;
+    };
+    std::vector<DragEntry> dragList;
     std::vector<DirtyEntry> dirty;
     std::int32_t drawnTop = 0;
     std::int32_t drawnBottom = 0;
