@@ -24,6 +24,24 @@ namespace
 {
 // The scratch folder of this run, removed when the program ends.
 std::filesystem::path scratchFolder;
+
+// A world whose clock advances by a fixed step every frame, as a game running at that
+// frame rate sees it, whatever the frame really cost: its fades end and its characters
+// move the same way on every run.
+class SteppedWorld : public Toolbox::Entities::Base::World
+{
+public:
+    SteppedWorld(Korvane::Core::VirtualFileMan* files, const std::uint32_t& stepMilliseconds)
+        : World(files), step(stepMilliseconds)
+    {
+    }
+
+protected:
+    std::uint32_t GetLastFrameDuration() override { return step; }
+
+private:
+    const std::uint32_t& step;
+};
 } // namespace
 
 void WriteText(const std::string& path, const std::string& text)
@@ -157,7 +175,11 @@ void FrameWorld::OpenFiles()
 
 void FrameWorld::CreateWorld()
 {
-    world = std::make_unique<Toolbox::Entities::Base::World>(files.get());
+    if (frameStepMilliseconds > 0)
+        // The step is read every frame, so a benchmark may change it between frames.
+        world = std::make_unique<SteppedWorld>(files.get(), frameStepMilliseconds);
+    else
+        world = std::make_unique<Toolbox::Entities::Base::World>(files.get());
     world->CreateResourceMan();
     world->GetResourceMan()->Initialise();
     world->SetCursorFree(true);

@@ -60,6 +60,10 @@ struct FrameWorld
     std::string problem;
     // Milliseconds per reference frame, once measured.
     double referenceMilliseconds = 0.0;
+    // The game time each world frame advances by, in milliseconds. Without a frame loop
+    // around it the world's clock stands still (0, the default): no fade ends and no
+    // character moves. A world created with a step reads it every frame.
+    std::uint32_t frameStepMilliseconds = 0;
 
     // Everything a benchmark's fixture needs before it writes its files: SDL's offscreen
     // driver without a display, a scratch folder named after `prefix` as the working

@@ -3,7 +3,9 @@
 //  - skinning a 5,000-vertex model with four weights per vertex from that pose into its
 //    instance's vertex buffer, as the animated entity does each frame;
 //  - both together, as one character's frame, with the number of such characters that
-//    fit in a 16.7 ms frame.
+//    fit in a 16.7 ms frame;
+//  - the reference: a plain copy of the same vertex bytes; skinning and the character's
+//    frame print their ratio to it ("ratio_to_copy").
 // The animations and the model are written with the model object writers and loaded
 // through the resource manager, on SDL's offscreen driver when there is no display.
 // Times are the CPU time of the measuring thread.
@@ -15,6 +17,7 @@
 #include "platform/graphics/GraphicalManager.h"
 #include "toolbox/entities/base/resources/Animation.h"
 #include "toolbox/entities/base/resources/ResourceMan.h"
+#include "toolbox/entities/base/resources/RiggedModel.h"
 #include "toolbox/entities/base/resources/RiggedModelRef.h"
 #include "toolbox/entities/common/AnimationMixer.h"
 #include "toolbox/models/Animation.h"
@@ -256,22 +259,64 @@ template <typename Frame> bool RunCharacter(benchmark::State& state, Frame frame
     return true;
 }
 
+// Microseconds per plain copy of the character's vertices, once measured: the reference
+// the skinning figures are given against.
+double copyMicroseconds = 0.0;
+
+void ReportAgainstCopy(benchmark::State& state)
+{
+    if (copyMicroseconds > 0.0)
+        state.counters["ratio_to_copy"] =
+            state.counters["microseconds_per_character"].value / copyMicroseconds;
+}
+
+// The reference: the same vertex bytes copied as they are into a buffer of their size
+// (what skinning costs at the least, since it writes every byte it reads).
+void CopyVertices5000(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    std::string error = setup.error;
+    Base::RiggedModelRef* character = error.empty() ? LoadCharacter(setup, error) : nullptr;
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::vector<std::uint8_t>& source = character->GetModel()->GetObject()->GetVertices();
+    std::vector<std::uint8_t> target(source.size());
+    double start = ThreadSeconds();
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerCharacter(state, ThreadSeconds() - start);
+    copyMicroseconds = state.counters["microseconds_per_character"].value;
+    character->Release();
+}
+BENCHMARK(CopyVertices5000)->Unit(benchmark::kMicrosecond);
+
 void Skin5000Vertices(benchmark::State& state)
 {
     if (RunCharacter(state, [](Base::RiggedModelRef& character, AnimationMixer& mixer)
                      { character.Skin(mixer); }))
+    {
         state.counters["vertices"] = 5041;
+        ReportAgainstCopy(state);
+    }
 }
 BENCHMARK(Skin5000Vertices)->Unit(benchmark::kMicrosecond);
 
 void CharacterFrame(benchmark::State& state)
 {
-    RunCharacter(state,
-                 [](Base::RiggedModelRef& character, AnimationMixer& mixer)
-                 {
-                     mixer.Update(FrameSeconds);
-                     character.Skin(mixer);
-                 });
+    if (RunCharacter(state,
+                     [](Base::RiggedModelRef& character, AnimationMixer& mixer)
+                     {
+                         mixer.Update(FrameSeconds);
+                         character.Skin(mixer);
+                     }))
+        ReportAgainstCopy(state);
 }
 BENCHMARK(CharacterFrame)->Unit(benchmark::kMicrosecond);
 

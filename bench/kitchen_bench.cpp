@@ -1,8 +1,10 @@
 // The kitchen's frame at 1280 × 720 against a bare frame of the same size, in one run:
 //   ClearPresent   clear and present (the reference frame; the colour changes every
 //                  frame, so every frame reaches the window as a moving picture does)
-//   Kitchen        one world frame of the kitchen by day (the character animating),
-//                  drawn and presented, with the texture settings the game starts with
+//   Kitchen        one world frame of the kitchen by day (the character animating, the
+//                  world's clock advancing 16 ms a frame, the opening fade from black
+//                  over), drawn and presented, with the texture settings the game starts
+//                  with
 //   Kitchen2000    2,000 kitchen frames in a row, each timed: the worst frame (wall clock
 //                  and process CPU time), the frames above 100 ms and the mean
 // Each reports milliseconds per frame and its ratio to the reference frame ("ratio"; goal
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -49,6 +52,11 @@ constexpr int Width = 1280;
 constexpr int Height = 720;
 constexpr int LongRunFrames = 2000;
 constexpr double SlowFrameMilliseconds = 100.0;
+// The game time a frame advances by (a game at 60 frames a second), and the game time
+// drawn before any frame is measured: the scene's opening fade from black is over.
+constexpr std::uint32_t FrameStepMilliseconds = 16;
+constexpr std::uint32_t SettleMilliseconds = 3000;
+constexpr std::uint32_t SettleStepMilliseconds = 100;
 
 // CPU time of the whole process (the renderer's threads included), in milliseconds: on a
 // shared machine it varies far less than the wall clock.
@@ -98,6 +106,7 @@ struct Bench : FrameBench::FrameWorld
         }
 
         OpenFiles();
+        frameStepMilliseconds = FrameStepMilliseconds;
         CreateWorld();
         // KITCHEN_QUALITY=LEVEL draws with another texture quality level than the one
         // the game starts with (-3 .. 1).
@@ -116,9 +125,17 @@ struct Bench : FrameBench::FrameWorld
     // Makes the kitchen the active scene and draws frames until it is loaded.
     bool Show()
     {
-        if (!shown)
-            shown = FrameWorld::Show(u"./data/kitchen/Kitchen.xml", std::chrono::seconds(300),
-                                     "the kitchen did not load");
+        if (shown)
+            return true;
+        shown = FrameWorld::Show(u"./data/kitchen/Kitchen.xml", std::chrono::seconds(300),
+                                 "the kitchen did not load");
+        if (shown)
+        {
+            frameStepMilliseconds = SettleStepMilliseconds;
+            for (std::uint32_t time = 0; time < SettleMilliseconds; time += SettleStepMilliseconds)
+                Frame();
+            frameStepMilliseconds = FrameStepMilliseconds;
+        }
         return shown;
     }
 
@@ -227,9 +244,74 @@ void Kitchen2000(benchmark::State& state)
 }
 BENCHMARK(Kitchen2000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// KitchenBreakdown (with KITCHEN_BREAKDOWN=1 in the environment): the kitchen frame with one
+// drawn entity hidden at a time, as a ratio to the whole kitchen frame of the same run, so
+// the figure says what each entity costs ("without" < 1: that entity costs 1 − without of
+// the frame). CPU time per frame, the least of a few runs.
+void KitchenBreakdown(benchmark::State& state)
+{
+    Bench& bench = Shared();
+    if (!bench.Show())
+    {
+        state.SkipWithError(bench.problem.empty() ? "no world" : bench.problem.c_str());
+        return;
+    }
+    Base::Scene* scene = bench.world->GetActiveScene();
+    // The least CPU time per frame over a few runs of frames: on a shared machine the
+    // least is the steadiest figure.
+    auto timeFrames = [&bench]()
+    {
+        double best = 1e9;
+        for (int run = 0; run < 4; ++run)
+        {
+            double cpuStart = ProcessCpuMilliseconds();
+            for (int frame = 0; frame < 8; ++frame)
+                bench.Frame();
+            best = std::min(best, (ProcessCpuMilliseconds() - cpuStart) / 8.0);
+        }
+        return best;
+    };
+    for (auto _ : state)
+    {
+        std::vector<Base::IEntity*> drawn;
+        for (auto* entity : scene->GetEntities())
+        {
+            auto* settings = entity->GetRenderSettings();
+            if (settings && settings->IsRendable() && !entity->IsHidden())
+                drawn.push_back(entity);
+        }
+        timeFrames();
+        double whole = timeFrames();
+        for (auto* entity : drawn)
+            entity->SetHidden(true);
+        double none = timeFrames();
+        for (auto* entity : drawn)
+            entity->SetHidden(false);
+        std::printf("whole kitchen frame: %.2f ms of CPU; with nothing drawn: %.2f ms (%.3f)\n",
+                    whole, none, none / whole);
+        for (auto* entity : drawn)
+        {
+            entity->SetHidden(true);
+            double without = timeFrames();
+            entity->SetHidden(false);
+            std::string name;
+            for (char16_t c : entity->GetName().value_or(u"?"))
+                name += c < 128 ? char(c) : '?';
+            std::printf("  without %-24s %.2f ms  (%.3f of the frame)\n", name.c_str(), without,
+                        without / whole);
+        }
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argumentCount, char** arguments)
 {
+    if (std::getenv("KITCHEN_BREAKDOWN"))
+        benchmark::RegisterBenchmark("KitchenBreakdown", KitchenBreakdown)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime()
+            ->Iterations(1);
     FrameBench::RunAndExit(argumentCount, arguments, true);
 }

@@ -137,18 +137,19 @@ std::array<float, 3> Moved(const Skinning::Matrix& m, const float* v, bool point
 
 TEST(Skinning, EveryVertexIsTheWeightedSumOfItsBonesMoves)
 {
-    // Several vertices, each with its own entries, in the normal layout and in a position
-    // and texture layout padded to 24 bytes: the result is the weighted sum of the
-    // vertex moved by each bone, the texture coordinates and padding untouched.
+    // Several vertices, each with its own entries, in the normal layout (packed, and
+    // padded to 64 bytes, where the last vector no longer ends the vertex) and in a
+    // position and texture layout padded to 24 bytes: the result is the weighted sum of
+    // the vertex moved by each bone, the texture coordinates and padding untouched.
     const std::vector<Skinning::Matrix> matrices{QuarterTurn(1, 2, 3), Translation(-4, 0.5f, 2),
                                                  {0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f, 0, -3, 1}};
     const Entry entries[3][4] = {{{0, 0.5f}, {1, 0.3f}, {2, 0.2f}, {0, 0}},
                                  {{2, 1}, {0, 0}, {1, 0.7f}, {1, 0.7f}},
                                  {{1, 0.25f}, {2, 0.25f}, {0, 0.25f}, {1, 0.25f}}};
-    for (bool withNormals : {true, false})
+    for (std::uint32_t stride : {56u, 64u, 24u})
     {
-        SCOPED_TRACE(withNormals ? "XYZUVN9" : "XYZUV padded to 24 bytes");
-        const std::uint32_t stride = withNormals ? 56 : 24;
+        const bool withNormals = stride != 24;
+        SCOPED_TRACE(withNormals ? "XYZUVN9, stride " + std::to_string(stride) : "XYZUV padded to 24 bytes");
         const int floats = int(stride / 4);
         auto model = std::make_unique<RiggedModel>();
         model->SetName(u"body");
@@ -178,7 +179,9 @@ TEST(Skinning, EveryVertexIsTheWeightedSumOfItsBonesMoves)
                 for (int first : moved)
                     isMoved = isMoved || (component >= first && component < first + 3);
                 if (!isMoved)
+                {
                     EXPECT_EQ(skinned[component], in[component]) << vertex << ":" << component;
+                }
             }
             for (int first : moved)
             {

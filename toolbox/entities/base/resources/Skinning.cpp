@@ -23,18 +23,6 @@ struct Vector
     float x = 0, y = 0, z = 0;
 };
 
-Vector Load(const std::uint8_t* bytes)
-{
-    Vector vector;
-    std::memcpy(&vector, bytes, 12);
-    return vector;
-}
-
-void Store(std::uint8_t* bytes, const Vector& vector)
-{
-    std::memcpy(bytes, &vector, 12);
-}
-
 // v × R, plus t when `translate`.
 Vector Transform(const Skinning::Matrix& m, const Vector& v, bool translate)
 {
@@ -142,15 +130,29 @@ Rows ToRows(const Skinning::Matrix& m)
                  Float4{m[9], m[10], m[11], 0}}};
 }
 
-Float4 LoadVector(const std::uint8_t* bytes)
+// The three floats at `bytes` in lanes 0 .. 2. With `Wide` the four floats there are
+// read at once (the vector does not end its vertex), and lane 3 carries the float after
+// the vector through the transform untouched (see Move).
+template <bool Wide> Float4 LoadVector(const std::uint8_t* bytes)
 {
+    if constexpr (Wide)
+    {
+        Float4 vector;
+        std::memcpy(&vector, bytes, 16);
+        return vector;
+    }
     float xyz[3];
     std::memcpy(xyz, bytes, 12);
     return Float4{xyz[0], xyz[1], xyz[2], 0};
 }
 
-void StoreVector(std::uint8_t* bytes, Float4 vector)
+template <bool Wide> void StoreVector(std::uint8_t* bytes, Float4 vector)
 {
+    if constexpr (Wide)
+    {
+        std::memcpy(bytes, &vector, 16);
+        return;
+    }
     float xyz[3] = {vector[0], vector[1], vector[2]};
     std::memcpy(bytes, xyz, 12);
 }
@@ -163,16 +165,34 @@ struct SkinEntry
 };
 static_assert(sizeof(SkinEntry) == RiggedModel::SkinEntryBytes);
 
+// Moves the vector at `offset` of the vertex by the blended rows (by t too when
+// `translate`), from `from` to `to`. A wide move keeps lane 3 (the next float of the
+// vertex) as it was: the rows' lane 3 is 0, so it is put back from the source.
+template <bool Wide>
+void Move(const std::uint8_t* from, std::uint8_t* to, std::size_t offset, Float4 r0, Float4 r1, Float4 r2,
+          const Float4* translation)
+{
+    Float4 v = LoadVector<Wide>(from + offset);
+    Float4 moved = r0 * v[0] + r1 * v[1] + r2 * v[2];
+    if (translation)
+        moved += *translation;
+    if constexpr (Wide)
+        moved[3] = v[3];
+    StoreVector<Wide>(to + offset, moved);
+}
+
 // The vertex loop for one layout (its stride and vector count known at compile time):
 // per vertex the matrices of its entries are blended once by weight, then every vector
 // is moved by the blend. Moving by the blend equals the weighted sum of the moved
-// vectors, at a quarter of the multiplications.
+// vectors, at a quarter of the multiplications. The blend is kept in four named rows so
+// that it stays in registers.
 // (A FixedStride of 0: the stride given at run time.)
 template <int VectorCount, std::uint32_t FixedStride>
 void SkinVertices(const std::uint8_t* source, const std::uint8_t* skin, std::uint32_t vertexCount,
                   std::uint32_t runtimeStride, const std::vector<Rows>& matrices, std::uint8_t* target)
 {
     const std::size_t stride = FixedStride ? FixedStride : runtimeStride;
+    const Rows* rows = matrices.data();
     for (std::uint32_t vertex = 0; vertex < vertexCount; ++vertex)
     {
         const std::uint8_t* from = source + std::size_t(vertex) * stride;
@@ -182,29 +202,34 @@ void SkinVertices(const std::uint8_t* source, const std::uint8_t* skin, std::uin
         std::memcpy(entries, skin + std::size_t(vertex) * sizeof entries, sizeof entries);
 
         // The loader checked every bone index against the bone count.
-        const Rows& first = matrices[entries[0].bone];
+        const Rows& first = rows[entries[0].bone];
         Float4 weight = Float4{} + entries[0].weight;
-        Rows blend{{first.row[0] * weight, first.row[1] * weight, first.row[2] * weight, first.row[3] * weight}};
+        Float4 r0 = first.row[0] * weight, r1 = first.row[1] * weight, r2 = first.row[2] * weight,
+               t = first.row[3] * weight;
         for (int entry = 1; entry < Skinning::EntriesPerVertex; ++entry)
         {
             if (entries[entry].weight == 0.0f)
                 break;
-            const Rows& next = matrices[entries[entry].bone];
+            const Rows& next = rows[entries[entry].bone];
             weight = Float4{} + entries[entry].weight;
-            for (int row = 0; row < 4; ++row)
-                blend.row[row] += next.row[row] * weight;
+            r0 += next.row[0] * weight;
+            r1 += next.row[1] * weight;
+            r2 += next.row[2] * weight;
+            t += next.row[3] * weight;
         }
 
-        for (int vector = 0; vector < VectorCount; ++vector)
+        // Position at byte 0; normal and the two further vectors after the texture
+        // coordinate (byte 20, 32, 44). Only the position moves by t. A vector read 16
+        // bytes wide must not reach past its vertex.
+        Move<true>(from, to, 0, r0, r1, r2, &t);
+        if constexpr (VectorCount > 1)
         {
-            // Position at byte 0; normal and the two further vectors after the texture
-            // coordinate (byte 20, 32, 44). Only the position moves by t.
-            std::size_t offset = vector == 0 ? 0 : 20 + std::size_t(vector - 1) * 12;
-            Float4 v = LoadVector(from + offset);
-            Float4 moved = blend.row[0] * v[0] + blend.row[1] * v[1] + blend.row[2] * v[2];
-            if (vector == 0)
-                moved += blend.row[3];
-            StoreVector(to + offset, moved);
+            Move<true>(from, to, 20, r0, r1, r2, nullptr);
+            Move<true>(from, to, 32, r0, r1, r2, nullptr);
+            if (stride >= 44 + 16)
+                Move<true>(from, to, 44, r0, r1, r2, nullptr);
+            else
+                Move<false>(from, to, 44, r0, r1, r2, nullptr);
         }
     }
 }
