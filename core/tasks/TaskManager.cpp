@@ -254,10 +254,18 @@ void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immed
     {
         std::lock_guard<std::mutex> guard(queueLock);
         Enqueue(task, group, immediate);
-        wake = ClaimSleeper();
+        wake = !ClaimSpinner() && ClaimSleeper();
     }
     if (wake)
         workChanged.notify_one();
+}
+
+bool TaskManager::ClaimSpinner()
+{
+    if (spinners <= spinnersClaimed)
+        return false;
+    ++spinnersClaimed;
+    return true;
 }
 
 bool TaskManager::ClaimSleeper()
@@ -452,24 +460,34 @@ void TaskManager::RunOne()
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
 #else
         if (ranTaskLastStep)
         {
+            // While it looks, this thread counts as a spinner: a task queued meanwhile
+            // claims it instead of waking a sleeper that would find nothing to do.
             ranTaskLastStep = false;
+            ++spinners;
             guard.unlock();
             for (int check = 0; check < BusyRechecks; ++check)
             {
                 if (queueLength.load(std::memory_order_relaxed) > 0)
-                    return;
+                    break;
                 std::this_thread::yield();
             }
             guard.lock();
-            if (head)
-                return;
+            --spinners;
+            if (head && spinnersClaimed > 0)
+                --spinnersClaimed;
+            spinnersClaimed = std::min(spinnersClaimed, spinners);
         }
-        SleepUntilWorkChanges(guard);
+        if (!head)
+        {
+            SleepUntilWorkChanges(guard);
+            return;
+        }
+        // Work came while it looked: on to the scan, under the lock still held.
 #endif
-        return;
     }
 
     std::uint32_t now = clock.load();
@@ -599,7 +617,13 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
     if (stopping)
         return; // StopThreads has asked everyone to finish their step
     ++sleepers;
-    workChanged.wait_for(guard, IdleWaitLimit);
+    // An empty queue changes only by Add, a finished task's links or a requeue, all of
+    // which notify, as do a stop and a pause: the sleeper waits for them alone, so idle
+    // workers cost nothing. A blocked queue keeps the safety bound.
+    if (head)
+        workChanged.wait_for(guard, IdleWaitLimit);
+    else
+        workChanged.wait(guard);
     --sleepers;
     if (wakesOnTheirWay > 0)
         --wakesOnTheirWay;
@@ -664,11 +688,18 @@ void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
     int wakes = 0;
     {
         std::lock_guard<std::mutex> guard(queueLock);
+        // Into an empty queue, the first link is left to the thread that finished the
+        // task: it takes it on its next step, so waking a sleeper for it would only wake
+        // that sleeper to nothing.
+        bool selfServe = head == nullptr;
         for (Tasks::TaskLink& link : links)
             if (link.task)
             {
                 Enqueue(std::exchange(link.task, nullptr), link.group, true);
-                wakes += ClaimSleeper() ? 1 : 0;
+                if (selfServe)
+                    selfServe = false;
+                else
+                    wakes += !ClaimSpinner() && ClaimSleeper() ? 1 : 0;
             }
     }
     for (; wakes > 0; --wakes)

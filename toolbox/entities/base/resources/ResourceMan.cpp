@@ -248,6 +248,7 @@ Type* ResourceMan::GetShared(std::vector<Type*>& cache, std::u16string_view path
 void ResourceMan::AddLocked(IResource* resource)
 {
     allResources.push_back(resource);
+    Resource::CountChange();
     loadQueue.push_back(resource);
 }
 
@@ -356,6 +357,7 @@ void ResourceMan::Release(IResource* resource)
         return;
     ForgetCachedLocked(resource);
     Remove(allResources, resource);
+    Resource::CountChange();
     Remove(loading, resource);
     reloadQueue.erase(std::remove_if(reloadQueue.begin(), reloadQueue.end(),
                                      [resource](Texture* texture) {
@@ -461,8 +463,20 @@ bool ResourceMan::IsForegroundLoaded()
 
 bool ResourceMan::IsAllLoaded()
 {
-    Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(), IsFinished);
+    // The count is read before the look: a change during the look leaves the answer
+    // marked with an older count, so the next call looks again.
+    std::uint64_t count = Resource::ChangeCount();
+    std::uint64_t remembered = allLoadedAnswer.load(std::memory_order_acquire);
+    if (remembered >> 1 == count)
+        return (remembered & 1) != 0;
+    bool answer;
+    {
+        Guard guard(lock);
+        answer = std::all_of(allResources.begin(), allResources.end(), IsFinished);
+    }
+    ++allLoadedLooks;
+    allLoadedAnswer.store(count << 1 | (answer ? 1 : 0), std::memory_order_release);
+    return answer;
 }
 
 bool ResourceMan::HasActiveSoundPlayers()
