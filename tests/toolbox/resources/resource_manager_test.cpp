@@ -206,10 +206,10 @@ TEST_F(SchedulingTest, AFailedResourceIsReportedNeverRetriedAndReleasedAtOnce)
 TEST_F(SchedulingTest, AllLoadedFollowsLoadsStartedFinishedFailedAndUnloaded)
 {
     ASSERT_TRUE(Frames([&] { return resources->IsAllLoaded(); }));
-    std::uint64_t looks = resources->GetAllLoadedLooks();
+    std::uint64_t looks = resources->GetLoadCheckLooks();
     for (int call = 0; call < 100; ++call)
         ASSERT_TRUE(resources->IsAllLoaded());
-    EXPECT_LE(resources->GetAllLoadedLooks(), looks + 1) << "unchanged resources were looked at again";
+    EXPECT_LE(resources->GetLoadCheckLooks(), looks + 1) << "unchanged resources were looked at again";
 
     Tasks().PauseWorkers(true);
     ProbeResource* probe = Probes().Add(u"probe", false);
@@ -235,16 +235,27 @@ TEST_F(SchedulingTest, AllLoadedFollowsLoadsStartedFinishedFailedAndUnloaded)
     ProbeResource* bad = Probes().Add(u"bad", false);
     bad->fail = true;
     EXPECT_FALSE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), nullptr);
     Frame();
     EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), bad);
     bad->Release();
     EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), nullptr);
 
-    // A new holder of a loaded resource changes nothing; the last release takes it off.
+    // A background resource keeps the foreground check satisfied until a holder needs it
+    // now; its last release takes it off the list.
+    Tasks().PauseWorkers(true);
     ProbeResource* waiting = Probes().Add(u"waiting", true);
     EXPECT_FALSE(resources->IsAllLoaded());
+    EXPECT_TRUE(resources->IsForegroundLoaded());
+    resources->Acquire(waiting, false);
+    EXPECT_FALSE(resources->IsForegroundLoaded());
+    waiting->Release();
     waiting->Release(); // never loaded: off the list, nothing left to wait for
+    Tasks().PauseWorkers(false);
     EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_TRUE(resources->IsForegroundLoaded());
     probe->Release();
     EXPECT_TRUE(Frames([&] { return resources->IsEmpty(); }));
     EXPECT_TRUE(resources->IsAllLoaded());

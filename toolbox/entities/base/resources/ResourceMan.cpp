@@ -339,9 +339,12 @@ void ResourceMan::AcquireLocked(IResource* resource, bool background)
     if (!background)
     {
         // A background load that has not started moves to the foreground group.
-        if (!resource->IsForeground() && !Contains(loadQueue, resource))
+        bool wasForeground = resource->IsForeground();
+        if (!wasForeground && !Contains(loadQueue, resource))
             loadQueue.push_back(resource);
         resource->AddRef(true);
+        if (!wasForeground)
+            Resource::CountChange(); // the foreground check has one more to wait for
     }
     else
         resource->AddRef(false);
@@ -454,29 +457,36 @@ bool ResourceMan::AreDefaultsLoaded()
            streamingVertexBuffer->GetState() == Resource::Loaded;
 }
 
-bool ResourceMan::IsForegroundLoaded()
-{
-    Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(), [](IResource* resource)
-                       { return !resource->IsForeground() || IsFinished(resource); });
-}
-
-bool ResourceMan::IsAllLoaded()
+template <typename Look> bool ResourceMan::RememberedCheck(std::atomic<std::uint64_t>& remembered, Look look)
 {
     // The count is read before the look: a change during the look leaves the answer
     // marked with an older count, so the next call looks again.
     std::uint64_t count = Resource::ChangeCount();
-    std::uint64_t remembered = allLoadedAnswer.load(std::memory_order_acquire);
-    if (remembered >> 1 == count)
-        return (remembered & 1) != 0;
-    bool answer;
+    std::uint64_t answer = remembered.load(std::memory_order_acquire);
+    if (answer >> 1 == count)
+        return (answer & 1) != 0;
+    bool found;
     {
         Guard guard(lock);
-        answer = std::all_of(allResources.begin(), allResources.end(), IsFinished);
+        found = look();
     }
     ++allLoadedLooks;
-    allLoadedAnswer.store(count << 1 | (answer ? 1 : 0), std::memory_order_release);
-    return answer;
+    remembered.store(count << 1 | (found ? 1 : 0), std::memory_order_release);
+    return found;
+}
+
+bool ResourceMan::IsForegroundLoaded()
+{
+    return RememberedCheck(foregroundLoadedAnswer, [this] {
+        return std::all_of(allResources.begin(), allResources.end(), [](IResource* resource)
+                           { return !resource->IsForeground() || IsFinished(resource); });
+    });
+}
+
+bool ResourceMan::IsAllLoaded()
+{
+    return RememberedCheck(allLoadedAnswer,
+                           [this] { return std::all_of(allResources.begin(), allResources.end(), IsFinished); });
 }
 
 bool ResourceMan::HasActiveSoundPlayers()
@@ -519,12 +529,22 @@ bool ResourceMan::IsEmpty()
 IResource* ResourceMan::GetFailedResource()
 {
     Guard guard(lock);
+    // Remembered like the load checks: a failure, and the release that deletes a failed
+    // resource, both change the count.
+    std::uint64_t count = Resource::ChangeCount();
+    if (failedSeenAt == count)
+        return failedSeen;
+    failedSeen = nullptr;
     // A sound that failed is skipped by its players, which tell the failure once; the
     // scene goes on without it.
     for (IResource* resource : allResources)
         if (resource->HasFailed() && !dynamic_cast<SoundBuffer*>(resource))
-            return resource;
-    return nullptr;
+        {
+            failedSeen = resource;
+            break;
+        }
+    failedSeenAt = count;
+    return failedSeen;
 }
 
 void ResourceMan::BindDefaultTexture(std::uint32_t stage)
