@@ -7,8 +7,8 @@
 #     scene), against the same kitchen running.
 # A still screen presents no frames (it waits for input, timers and changes), so its
 # figure should be a small fraction of its reference. Goal: under 5 % of one core.
-# Beside each figure: the program's thread wake-ups per second (context switches of all
-# its threads), which an idle program keeps near the few its timers need.
+# Beside each figure: the program's thread wake-ups per second (voluntary context
+# switches of all its threads), which an idle program keeps near the few its timers need.
 #
 # With a second build folder the paused kitchen is measured with that build as well, in
 # the same run (e.g. a build of the previous commit), and the two are compared.
@@ -35,8 +35,9 @@ game=$build/game
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # user + system ticks, all threads
-# Context switches of every thread of the program, voluntary and not.
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+# Voluntary context switches of every thread of the program: each is a wait that ended,
+# i.e. a wake-up (a yield or a preemption counts as involuntary and is left out).
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 
 work=$(mktemp -d)
 pid=""
