@@ -48,6 +48,10 @@ constexpr std::chrono::milliseconds IdleWaitLimit{50};
 // was idle before does not spin at all.
 constexpr int BusyRechecks = 64;
 thread_local bool ranTaskLastStep = false;
+// Set on the manager's own workers. Only they sleep over an empty queue until a signal:
+// another thread running steps (an exit waiting for a running task to end) needs its
+// step to come back while a task runs, which signals nobody when it ends.
+thread_local bool workerThread = false;
 
 // StopThreads waits at least this long for each worker, so a worker that is merely
 // between steps on a loaded machine is not reported stuck after a stuck one has used up
@@ -121,6 +125,7 @@ public:
     ~Worker() override { Stop(); }
 
 protected:
+    void OnStart() override { workerThread = true; }
     void Step() override { manager.RunOne(); }
 
 private:
@@ -618,9 +623,10 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
         return; // StopThreads has asked everyone to finish their step
     ++sleepers;
     // An empty queue changes only by Add, a finished task's links or a requeue, all of
-    // which notify, as do a stop and a pause: the sleeper waits for them alone, so idle
-    // workers cost nothing. A blocked queue keeps the safety bound.
-    if (head)
+    // which notify, as do a stop and a pause: a worker waits for them alone, so idle
+    // workers cost nothing. A blocked queue keeps the safety bound, as does any other
+    // thread (RunOne waits only briefly for it).
+    if (head || !workerThread)
         workChanged.wait_for(guard, IdleWaitLimit);
     else
         workChanged.wait(guard);
