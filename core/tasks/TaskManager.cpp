@@ -48,10 +48,19 @@ constexpr std::chrono::milliseconds IdleWaitLimit{50};
 // was idle before does not spin at all.
 constexpr int BusyRechecks = 64;
 thread_local bool ranTaskLastStep = false;
-// Set on the manager's own workers. Only they sleep over an empty queue until a signal:
-// another thread running steps (an exit waiting for a running task to end) needs its
-// step to come back while a task runs, which signals nobody when it ends.
-thread_local bool workerThread = false;
+// Set while one of the manager's own workers takes its step. Only such a step sleeps
+// over an empty queue until a signal: any other caller of RunOne (an exit waiting for a
+// running task to end, a task that runs steps while it waits for another) needs its step
+// to come back while a task runs, which signals nobody when it ends. Cleared while the
+// step runs its task, so steps run from inside the task count as other callers.
+thread_local bool workerStep = false;
+
+// Clears workerStep for its lifetime and then restores it.
+struct OutsideWorkerStep
+{
+    bool outer = std::exchange(workerStep, false);
+    ~OutsideWorkerStep() { workerStep = outer; }
+};
 
 // StopThreads waits at least this long for each worker, so a worker that is merely
 // between steps on a loaded machine is not reported stuck after a stuck one has used up
@@ -125,8 +134,12 @@ public:
     ~Worker() override { Stop(); }
 
 protected:
-    void OnStart() override { workerThread = true; }
-    void Step() override { manager.RunOne(); }
+    void Step() override
+    {
+        workerStep = true;
+        manager.RunOne();
+        workerStep = false;
+    }
 
 private:
     TaskManager& manager;
@@ -540,6 +553,7 @@ void TaskManager::RunOne()
     ranTaskLastStep = true;
     guard.unlock();
 
+    OutsideWorkerStep insideTask;
     try
     {
         task->Run();
@@ -626,7 +640,7 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
     // which notify, as do a stop and a pause: a worker waits for them alone, so idle
     // workers cost nothing. A blocked queue keeps the safety bound, as does any other
     // thread (RunOne waits only briefly for it).
-    if (head || !workerThread)
+    if (head || !workerStep)
         workChanged.wait_for(guard, IdleWaitLimit);
     else
         workChanged.wait(guard);
