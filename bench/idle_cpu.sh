@@ -7,13 +7,21 @@
 #     scene), against the same kitchen running.
 # A still screen presents no frames (it waits for input, timers and changes), so its
 # figure should be a small fraction of its reference. Goal: under 5 % of one core.
+# Beside each figure: the program's thread wake-ups per second (voluntary context
+# switches of all its threads), which an idle program keeps near the few its timers need.
+#
+# With a second build folder the paused kitchen is measured with that build as well, in
+# the same run (e.g. a build of the previous commit), and the two are compared.
 #
 #     bench/idle_cpu.sh [seconds to measure, default 10] [build folder, default build/default]
+#                       [build folder to compare the paused kitchen with]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-10}
 build=$(realpath "${2:-$root/build/default}")
+baseline=""
+[ -n "${3:-}" ] && baseline=$(realpath "$3")
 
 if [ -z "${IDLE_CPU_OWN_DISPLAY:-}" ]; then
   export IDLE_CPU_OWN_DISPLAY=1
@@ -27,6 +35,9 @@ game=$build/game
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # user + system ticks, all threads
+# Voluntary context switches of every thread of the program: each is a wait that ended,
+# i.e. a wake-up (a yield or a preemption counts as involuntary and is left out).
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 
 work=$(mktemp -d)
 pid=""
@@ -62,16 +73,18 @@ stop() {
   pid=""
 }
 
-# Percent of one core the program used over `seconds`.
+# Percent of one core the program used over `seconds`, then its wake-ups per second.
 measure() {
-  local before after start end
+  local before after start end woken rested
+  woken=$(switches "$pid")
   before=$(cpu_ticks "$pid")
   start=$(date +%s.%N)
   sleep "$seconds"
   after=$(cpu_ticks "$pid")
+  rested=$(switches "$pid")
   end=$(date +%s.%N)
   awk -v ticks=$((after - before)) -v hz="$ticks_per_second" -v s="$start" -v e="$end" \
-    'BEGIN { printf "%.2f", 100 * ticks / hz / (e - s) }'
+    -v w=$((rested - woken)) 'BEGIN { printf "%.2f %.0f", 100 * ticks / hz / (e - s), w / (e - s) }'
 }
 
 # Waits until the window's picture stops changing (two grabs 0.5 s apart equal), at most
@@ -109,24 +122,45 @@ login_moving=$(measure)
 stop_mouse
 stop
 
-# The kitchen in the viewer: running, then paused.
-start "$nfview" ./data/kitchen/Kitchen.xml
+# The kitchen in the viewer: running, then paused (the pause menu over the stopped scene).
 settle_kitchen() { sleep 5; } # the scene moves by itself: no still picture to wait for
-settle_kitchen
-kitchen_running=$(measure)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" Escape
-sleep 1
-settle
-sleep 2
-kitchen_paused=$(measure)
-stop
+kitchen() {
+  start "$1" ./data/kitchen/Kitchen.xml
+  settle_kitchen
+  kitchen_running=$(measure)
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" Escape
+  sleep 1
+  settle
+  sleep 2
+  kitchen_paused=$(measure)
+  stop
+}
+kitchen "$nfview"
+if [ -n "$baseline" ]; then
+  game=$baseline/game
+  [ -x "$baseline/tools/nfview" ] || { echo "build nfview in $baseline first" >&2; exit 1; }
+  [ -e "$game/data" ] || [ -e "$game/data.nfpacked" ] || game=$build/game
+  after_running=$kitchen_running after_paused=$kitchen_paused
+  kitchen "$baseline/tools/nfview"
+  base_running=$kitchen_running base_paused=$kitchen_paused
+  kitchen_running=$after_running kitchen_paused=$after_paused
+fi
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
-printf '%-44s %12s %12s\n' "CPU per wall second ($seconds s each)" "% of a core" "ratio"
-printf '%-44s %12s %12s\n' "login menu, mouse moving (reference)" "$login_moving" "1"
-printf '%-44s %12s %12s\n' "login menu, still" "$login_still" "$(ratio "$login_still" "$login_moving")"
-printf '%-44s %12s %12s\n' "kitchen running (reference)" "$kitchen_running" "1"
-printf '%-44s %12s %12s\n' "kitchen paused" "$kitchen_paused" "$(ratio "$kitchen_paused" "$kitchen_running")"
-awk -v a="$login_still" -v b="$kitchen_paused" \
+cpu() { echo "${1% *}"; }
+wakes() { echo "${1#* }"; }
+ratio() { awk -v a="$(cpu "$1")" -v b="$(cpu "$2")" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
+row() { printf '%-44s %12s %12s %12s\n' "$1" "$(cpu "$2")" "$3" "$(wakes "$2")"; }
+printf '%-44s %12s %12s %12s\n' "CPU per wall second ($seconds s each)" "% of a core" "ratio" "wake-ups/s"
+row "login menu, mouse moving (reference)" "$login_moving" 1
+row "login menu, still" "$login_still" "$(ratio "$login_still" "$login_moving")"
+row "kitchen running (reference)" "$kitchen_running" 1
+row "kitchen paused" "$kitchen_paused" "$(ratio "$kitchen_paused" "$kitchen_running")"
+if [ -n "$baseline" ]; then
+  row "compared build: kitchen running" "$base_running" 1
+  row "compared build: kitchen paused" "$base_paused" "$(ratio "$base_paused" "$base_running")"
+  echo "kitchen paused, this build ÷ compared build: CPU $(ratio "$kitchen_paused" "$base_paused")," \
+    "wake-ups $(awk -v a="$(wakes "$kitchen_paused")" -v b="$(wakes "$base_paused")" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }')"
+fi
+awk -v a="$(cpu "$login_still")" -v b="$(cpu "$kitchen_paused")" \
   'BEGIN { if (a < 5.0 && b < 5.0) print "goal (still screens < 5 % of one core): met"; else print "goal (still screens < 5 % of one core): NOT met" }'

@@ -5,6 +5,7 @@
 #include "core/debug/Exception.h"
 #include "core/tasks/TaskManager.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Korvane::Resources
@@ -38,7 +39,28 @@ template <typename Body> void ChangingState(Body body)
     }
 }
 
+// Starts at 1, so that a remembered count of 0 never matches.
+std::atomic<std::uint64_t> changes{1};
+
+// Counts a change when the state differs from `before`; called under the resource's lock,
+// after the change.
+void CountIfChanged(Resource::State before, Resource::State after)
+{
+    if (before != after)
+        Resource::CountChange();
+}
+
 } // namespace
+
+std::uint64_t Resource::ChangeCount()
+{
+    return changes.load(std::memory_order_acquire);
+}
+
+void Resource::CountChange()
+{
+    changes.fetch_add(1, std::memory_order_acq_rel);
+}
 
 Resource::~Resource()
 {
@@ -99,6 +121,7 @@ void Resource::RequestLoad(Tasks::PriorityGroup* group, Resource* resource)
         return;
     resource->OnRequestLoad();
     Threads::Guard guard(resource->lock);
+    State before = resource->state;
     if (resource->pendingTask)
         RootTasks().Requeue(resource->pendingTask, group);
     switch (resource->state)
@@ -117,6 +140,7 @@ void Resource::RequestLoad(Tasks::PriorityGroup* group, Resource* resource)
     default:
         break;
     }
+    CountIfChanged(before, resource->state);
 }
 
 void Resource::RequestUnload(Tasks::PriorityGroup* group, Resource* resource)
@@ -125,6 +149,7 @@ void Resource::RequestUnload(Tasks::PriorityGroup* group, Resource* resource)
         return;
     resource->OnRequestUnload();
     Threads::Guard guard(resource->lock);
+    State before = resource->state;
     if (resource->pendingTask)
         RootTasks().Requeue(resource->pendingTask, group);
     switch (resource->state)
@@ -143,6 +168,7 @@ void Resource::RequestUnload(Tasks::PriorityGroup* group, Resource* resource)
     default:
         break;
     }
+    CountIfChanged(before, resource->state);
 }
 
 void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
@@ -167,6 +193,7 @@ void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
             return;
         }
     }
+    State before = resource->state;
     switch (resource->state)
     {
     case Loaded:
@@ -184,6 +211,7 @@ void Resource::Release(Resource* resource, Tasks::PriorityGroup* group)
     default:
         break;
     }
+    CountIfChanged(before, resource->state);
 }
 
 void Resource::Reload(Resource* resource)
@@ -195,6 +223,7 @@ void Resource::Reload(Resource* resource)
 void Resource::FinishLoadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught)
 {
     Lock guard(lock);
+    State before = state;
     if (caught)
     {
         StoreError(caught);
@@ -225,12 +254,14 @@ void Resource::FinishLoadStep(Tasks::Task* task, std::int32_t result, Debug::Exc
             break;
         }
     }
+    CountIfChanged(before, state);
     AfterStep();
 }
 
 void Resource::FinishUnloadStep(Tasks::Task* task, std::int32_t result, Debug::Exception* caught)
 {
     Lock guard(lock);
+    State before = state;
     if (caught)
     {
         if (state == Releasing)
@@ -269,6 +300,7 @@ void Resource::FinishUnloadStep(Tasks::Task* task, std::int32_t result, Debug::E
             break;
         }
     }
+    CountIfChanged(before, state);
     AfterStep();
 }
 

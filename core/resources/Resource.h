@@ -89,6 +89,12 @@ public:
     static void Release(Resource* resource, Tasks::PriorityGroup* group);
     static void Reload(Resource* resource);
 
+    // A count that grows whenever any resource's state changes (after the change), and
+    // whenever a holder of resources counts a change of its own (CountChange): a load
+    // check that remembers the count it saw needs no new look while it is unchanged.
+    static std::uint64_t ChangeCount();
+    static void CountChange();
+
     State GetState();
     // The exception of the failed step (kept by the resource), or null.
     Debug::Exception* GetError();

@@ -48,6 +48,19 @@ constexpr std::chrono::milliseconds IdleWaitLimit{50};
 // was idle before does not spin at all.
 constexpr int BusyRechecks = 64;
 thread_local bool ranTaskLastStep = false;
+// Set while one of the manager's own workers takes its step. Only such a step sleeps
+// over an empty queue until a signal: any other caller of RunOne (an exit waiting for a
+// running task to end, a task that runs steps while it waits for another) needs its step
+// to come back while a task runs, which signals nobody when it ends. Cleared while the
+// step runs its task, so steps run from inside the task count as other callers.
+thread_local bool workerStep = false;
+
+// Clears workerStep for its lifetime and then restores it.
+struct OutsideWorkerStep
+{
+    bool outer = std::exchange(workerStep, false);
+    ~OutsideWorkerStep() { workerStep = outer; }
+};
 
 // StopThreads waits at least this long for each worker, so a worker that is merely
 // between steps on a loaded machine is not reported stuck after a stuck one has used up
@@ -121,7 +134,12 @@ public:
     ~Worker() override { Stop(); }
 
 protected:
-    void Step() override { manager.RunOne(); }
+    void Step() override
+    {
+        workerStep = true;
+        manager.RunOne();
+        workerStep = false;
+    }
 
 private:
     TaskManager& manager;
@@ -254,10 +272,18 @@ void TaskManager::Add(Tasks::Task* task, Tasks::PriorityGroup* group, bool immed
     {
         std::lock_guard<std::mutex> guard(queueLock);
         Enqueue(task, group, immediate);
-        wake = ClaimSleeper();
+        wake = !ClaimSpinner() && ClaimSleeper();
     }
     if (wake)
         workChanged.notify_one();
+}
+
+bool TaskManager::ClaimSpinner()
+{
+    if (spinners <= spinnersClaimed)
+        return false;
+    ++spinnersClaimed;
+    return true;
 }
 
 bool TaskManager::ClaimSleeper()
@@ -452,24 +478,34 @@ void TaskManager::RunOne()
 #ifdef CORVELLE_SPIN_WAITS
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
 #else
         if (ranTaskLastStep)
         {
+            // While it looks, this thread counts as a spinner: a task queued meanwhile
+            // claims it instead of waking a sleeper that would find nothing to do.
             ranTaskLastStep = false;
+            ++spinners;
             guard.unlock();
             for (int check = 0; check < BusyRechecks; ++check)
             {
                 if (queueLength.load(std::memory_order_relaxed) > 0)
-                    return;
+                    break;
                 std::this_thread::yield();
             }
             guard.lock();
-            if (head)
-                return;
+            --spinners;
+            if (head && spinnersClaimed > 0)
+                --spinnersClaimed;
+            spinnersClaimed = std::min(spinnersClaimed, spinners);
         }
-        SleepUntilWorkChanges(guard);
+        if (!head)
+        {
+            SleepUntilWorkChanges(guard);
+            return;
+        }
+        // Work came while it looked: on to the scan, under the lock still held.
 #endif
-        return;
     }
 
     std::uint32_t now = clock.load();
@@ -517,6 +553,7 @@ void TaskManager::RunOne()
     ranTaskLastStep = true;
     guard.unlock();
 
+    OutsideWorkerStep insideTask;
     try
     {
         task->Run();
@@ -599,7 +636,14 @@ void TaskManager::SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard)
     if (stopping)
         return; // StopThreads has asked everyone to finish their step
     ++sleepers;
-    workChanged.wait_for(guard, IdleWaitLimit);
+    // An empty queue changes only by Add, a finished task's links or a requeue, all of
+    // which notify, as do a stop and a pause: a worker waits for them alone, so idle
+    // workers cost nothing. A blocked queue keeps the safety bound, as does any other
+    // thread (RunOne waits only briefly for it).
+    if (head || !workerStep)
+        workChanged.wait_for(guard, IdleWaitLimit);
+    else
+        workChanged.wait(guard);
     --sleepers;
     if (wakesOnTheirWay > 0)
         --wakesOnTheirWay;
@@ -664,11 +708,18 @@ void TaskManager::EnqueueLinks(std::vector<Tasks::TaskLink>& links)
     int wakes = 0;
     {
         std::lock_guard<std::mutex> guard(queueLock);
+        // Into an empty queue, the first link is left to the thread that finished the
+        // task: it takes it on its next step, so waking a sleeper for it would only wake
+        // that sleeper to nothing.
+        bool selfServe = head == nullptr;
         for (Tasks::TaskLink& link : links)
             if (link.task)
             {
                 Enqueue(std::exchange(link.task, nullptr), link.group, true);
-                wakes += ClaimSleeper() ? 1 : 0;
+                if (selfServe)
+                    selfServe = false;
+                else
+                    wakes += !ClaimSpinner() && ClaimSleeper() ? 1 : 0;
             }
     }
     for (; wakes > 0; --wakes)

@@ -21,10 +21,13 @@
 // Idle workers do not poll: they wait on a condition variable. A queued task wakes one
 // sleeper (none when every sleeper already has a wake-up on its way); a finished task
 // wakes the sleepers only when a scan found the queue blocked and the task could unblock
-// it (it held a group slot, or a wait list names it); a requeue wakes everyone. A short
-// timeout bounds every wait as a safety net. Only a worker that has just run a task looks
-// at an empty queue a few more times before it sleeps, since waking a sleeper costs more
-// than that. Building with CORVELLE_SPIN_WAITS restores waits that sleep 1 ms on an empty
+// it (it held a group slot, or a wait list names it); a requeue wakes everyone. A sleeper
+// over an empty queue waits for a signal alone; over a blocked queue a short timeout
+// bounds the wait as a safety net. Only a worker that has just run a task looks at an
+// empty queue a few more times before it sleeps, since waking a sleeper costs more than
+// that; a task queued meanwhile is left to it rather than waking a sleeper, and the first
+// link a finished task queues into an empty queue is left to the thread that finished
+// it. So a still program's occasional tasks wake nobody for nothing. Building with CORVELLE_SPIN_WAITS restores waits that sleep 1 ms on an empty
 // queue and yield when nothing is runnable, for comparison.
 //
 // The queue is a doubly linked list of entries drawn from a pool that only grows, so
@@ -172,6 +175,9 @@ private:
     void SleepUntilWorkChanges(std::unique_lock<std::mutex>& guard);
     // Under the queue lock: whether one more sleeper should be woken (and counts the wake).
     bool ClaimSleeper();
+    // Under the queue lock: whether a thread looking at the queue before it sleeps will
+    // take a new entry (and counts the claim), so that nobody needs waking.
+    bool ClaimSpinner();
     void RecordError(Debug::Exception* wrapped);
     void Wake();
     void OnQuit(Events::Event* event, Collections::KeyValues* payload);
@@ -191,6 +197,8 @@ private:
     std::atomic<std::size_t> queueLength{0}; // read without the lock by rechecking threads
     int sleepers = 0;                        // threads waiting on workChanged
     int wakesOnTheirWay = 0;                 // sleepers notified and not yet awake
+    int spinners = 0;                        // threads looking at the queue before they sleep
+    int spinnersClaimed = 0;                 // entries queued for them since
     std::atomic<int> drainWaiters{0};        // threads waiting on taskFinished
     std::atomic<Tasks::Task*> finished{nullptr}; // run, not yet retired
     bool stopping = false;                   // StopThreads is waiting for the workers

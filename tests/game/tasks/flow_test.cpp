@@ -16,6 +16,8 @@
 #include "game/tasks/profiles/CorvelleExtension.h"
 #include "gui/surfaces/widgets/Box.h"
 #include "gui/surfaces/widgets/CheckBox.h"
+#include "gui/surfaces/widgets/DropDownList.h"
+#include "gui/surfaces/widgets/Popup.h"
 #include "gui/surfaces/widgets/List.h"
 #include "io/profiles/LanguageExtension.h"
 
@@ -211,6 +213,59 @@ TEST_F(GameFlow, TheFirstStartsTechnicalSettingsLeadToPlayOnce)
     EXPECT_TRUE(Corvelle().subtitleMode);
     saved = Saved("Aurel");
     EXPECT_NE(saved.find("<SubtitleMode Type=\"Int\" Value=\"1\"/>"), std::string::npos) << saved;
+}
+
+// A drop-down's list floats over the first start's closed-up window: opening it neither
+// grows the window nor moves what is below the list.
+TEST_F(GameFlow, TheFirstStartsWindowKeepsItsSizeWhileADropDownIsOpen)
+{
+    StartGameProfiles();
+    AddProfile(u"Aurel");
+    profiles->RegisterExtension(CorvelleExtension::Name, std::make_unique<CorvelleExtension>());
+    profiles->Select(u"Aurel");
+    auto* menu = new RecordingTechnical(desktop.get(), queued);
+    Steps(2);
+    ASSERT_NE(menu->GetWindow(), nullptr);
+    ASSERT_TRUE(menu->IsFirstStartForm());
+    Skein::Surfaces::Surface* window = menu->GetWindow();
+    Skein::Drawing::Rect closed = window->GetDesktopRect();
+    Skein::Surfaces::Surface* commit = Part(menu, u"CommitAllChanges");
+    ASSERT_NE(commit, nullptr);
+    Skein::Drawing::Rect commitClosed = commit->GetDesktopRect();
+
+    for (const char16_t* name : {u"SelectWindowResolution", u"AntialisingQuality"})
+    {
+        SCOPED_TRACE(ToUtf8(name));
+        auto* list = dynamic_cast<Skein::Surfaces::DropDownList*>(Part(menu, name));
+        ASSERT_NE(list, nullptr);
+        ClickOn(list);
+        Steps(3);
+        Skein::Surfaces::Popup* popup = list->GetPopup();
+        ASSERT_NE(popup, nullptr) << "the list did not open";
+        ASSERT_TRUE(popup->IsShown());
+        Skein::Drawing::Rect open = window->GetDesktopRect();
+        EXPECT_EQ(open.width, closed.width);
+        EXPECT_EQ(open.height, closed.height) << "the window grew while the list is open";
+        EXPECT_EQ(open.y, closed.y);
+        EXPECT_EQ(commit->GetDesktopRect().y, commitClosed.y);
+        // The list shows whole, below its field.
+        Skein::Drawing::Rect shown = popup->GetDesktopRect();
+        EXPECT_EQ(shown.y, list->GetDesktopRect().Bottom());
+        EXPECT_GT(shown.height, 0);
+
+        // Choosing the last element closes the list; the window stays as it was.
+        ASSERT_NE(list->GetSelectionList(), nullptr);
+        Skein::Surfaces::List::Element* element =
+            list->GetSelectionList()->FindElement(list->GetElementNames().back());
+        ASSERT_NE(element, nullptr);
+        ClickOn(element->surface);
+        Steps(3);
+        EXPECT_EQ(list->GetPopup(), nullptr) << "choosing did not close the list";
+        Skein::Drawing::Rect after = window->GetDesktopRect();
+        EXPECT_EQ(after.height, closed.height);
+        EXPECT_EQ(after.y, closed.y);
+        EXPECT_EQ(commit->GetDesktopRect().y, commitClosed.y);
+    }
 }
 
 TEST_F(GameFlow, TheWayBackAlwaysAsksForTheStartScreensWindow)

@@ -201,6 +201,66 @@ TEST_F(SchedulingTest, AFailedResourceIsReportedNeverRetriedAndReleasedAtOnce)
     EXPECT_TRUE(Frames([&] { return resources->IsEmpty(); }));
 }
 
+// IsAllLoaded remembers its answer until a resource's state or the list changes: every
+// kind of change must reach it, or a still world would wait on a stale answer.
+TEST_F(SchedulingTest, AllLoadedFollowsLoadsStartedFinishedFailedAndUnloaded)
+{
+    ASSERT_TRUE(Frames([&] { return resources->IsAllLoaded(); }));
+    std::uint64_t looks = resources->GetLoadCheckLooks();
+    for (int call = 0; call < 100; ++call)
+        ASSERT_TRUE(resources->IsAllLoaded());
+    EXPECT_LE(resources->GetLoadCheckLooks(), looks + 1) << "unchanged resources were looked at again";
+
+    Tasks().PauseWorkers(true);
+    ProbeResource* probe = Probes().Add(u"probe", false);
+    EXPECT_FALSE(resources->IsAllLoaded()); // listed, not yet loading
+    resources->Update();
+    EXPECT_FALSE(resources->IsAllLoaded()); // loading
+    Tasks().PauseWorkers(false);
+    Settle();
+    EXPECT_TRUE(resources->IsAllLoaded()); // loaded
+
+    // State changes that bypass the manager: an unload asked of the resource itself.
+    Tasks().PauseWorkers(true);
+    Korvane::Resources::Resource::RequestUnload(nullptr, probe);
+    EXPECT_FALSE(resources->IsAllLoaded()); // unloading
+    Tasks().PauseWorkers(false);
+    Settle();
+    EXPECT_FALSE(resources->IsAllLoaded()); // unloaded
+    Korvane::Resources::Resource::RequestLoad(nullptr, probe);
+    Settle();
+    EXPECT_TRUE(resources->IsAllLoaded());
+
+    // A failed load counts as finished; its release leaves the others all loaded.
+    ProbeResource* bad = Probes().Add(u"bad", false);
+    bad->fail = true;
+    EXPECT_FALSE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), nullptr);
+    Frame();
+    EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), bad);
+    bad->Release();
+    EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_EQ(resources->GetFailedResource(), nullptr);
+
+    // A background resource keeps the foreground check satisfied until a holder needs it
+    // now; its last release takes it off the list.
+    Tasks().PauseWorkers(true);
+    ProbeResource* waiting = Probes().Add(u"waiting", true);
+    EXPECT_FALSE(resources->IsAllLoaded());
+    EXPECT_TRUE(resources->IsForegroundLoaded());
+    resources->Acquire(waiting, false);
+    EXPECT_FALSE(resources->IsForegroundLoaded());
+    waiting->Release();
+    waiting->Release(); // never loaded: off the list, nothing left to wait for
+    Tasks().PauseWorkers(false);
+    EXPECT_TRUE(resources->IsAllLoaded());
+    EXPECT_TRUE(resources->IsForegroundLoaded());
+    probe->Release();
+    EXPECT_TRUE(Frames([&] { return resources->IsEmpty(); }));
+    EXPECT_TRUE(resources->IsAllLoaded());
+}
+
 TEST_F(SchedulingTest, ExitUnloadsAndDeletesWhatWasReleasedSinceTheLastFrame)
 {
     bool deleted = false;
@@ -314,10 +374,13 @@ TEST_F(SharingTest, LoweringTheTextureQualityReloadsTexturesWhileMaterialsShowTh
     EXPECT_EQ(texture->GetBuffer()->GetDescription().width, 1024u);
     EXPECT_EQ(material->GetShownTexture(), texture->GetBuffer());
 
+    EXPECT_TRUE(resources->IsAllLoaded());
+
     resources->SetTextureSize(-1, 64);
     Settle(); // the unload runs at once in the foreground group
     EXPECT_FALSE(texture->IsLoaded());
     EXPECT_FALSE(material->IsLoaded());
+    EXPECT_FALSE(resources->IsAllLoaded());
     EXPECT_EQ(material->GetShownTexture(), static_cast<Graphical::TextureBuffer*>(resources->GetDefaultTexture()));
     EXPECT_EQ(resources->GetQueueLengths().reload, 1u);
 
@@ -325,6 +388,7 @@ TEST_F(SharingTest, LoweringTheTextureQualityReloadsTexturesWhileMaterialsShowTh
     EXPECT_EQ(material->GetAlbedo(), texture); // the same resource, loaded again
     EXPECT_EQ(texture->GetBuffer()->GetDescription().width, 512u);
     EXPECT_EQ(material->GetShownTexture(), texture->GetBuffer());
+    EXPECT_TRUE(resources->IsAllLoaded());
 
     resources->SetTextureSize(-1, 64); // unchanged: nothing reloads
     EXPECT_EQ(resources->GetQueueLengths().reload, 0u);

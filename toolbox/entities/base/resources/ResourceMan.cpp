@@ -248,6 +248,7 @@ Type* ResourceMan::GetShared(std::vector<Type*>& cache, std::u16string_view path
 void ResourceMan::AddLocked(IResource* resource)
 {
     allResources.push_back(resource);
+    Resource::CountChange();
     loadQueue.push_back(resource);
 }
 
@@ -338,9 +339,12 @@ void ResourceMan::AcquireLocked(IResource* resource, bool background)
     if (!background)
     {
         // A background load that has not started moves to the foreground group.
-        if (!resource->IsForeground() && !Contains(loadQueue, resource))
+        bool wasForeground = resource->IsForeground();
+        if (!wasForeground && !Contains(loadQueue, resource))
             loadQueue.push_back(resource);
         resource->AddRef(true);
+        if (!wasForeground)
+            Resource::CountChange(); // the foreground check has one more to wait for
     }
     else
         resource->AddRef(false);
@@ -356,6 +360,7 @@ void ResourceMan::Release(IResource* resource)
         return;
     ForgetCachedLocked(resource);
     Remove(allResources, resource);
+    Resource::CountChange();
     Remove(loading, resource);
     reloadQueue.erase(std::remove_if(reloadQueue.begin(), reloadQueue.end(),
                                      [resource](Texture* texture) {
@@ -452,17 +457,36 @@ bool ResourceMan::AreDefaultsLoaded()
            streamingVertexBuffer->GetState() == Resource::Loaded;
 }
 
+template <typename Look> bool ResourceMan::RememberedCheck(std::atomic<std::uint64_t>& remembered, Look look)
+{
+    // The count is read before the look: a change during the look leaves the answer
+    // marked with an older count, so the next call looks again.
+    std::uint64_t count = Resource::ChangeCount();
+    std::uint64_t answer = remembered.load(std::memory_order_acquire);
+    if (answer >> 1 == count)
+        return (answer & 1) != 0;
+    bool found;
+    {
+        Guard guard(lock);
+        found = look();
+    }
+    ++allLoadedLooks;
+    remembered.store(count << 1 | (found ? 1 : 0), std::memory_order_release);
+    return found;
+}
+
 bool ResourceMan::IsForegroundLoaded()
 {
-    Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(), [](IResource* resource)
-                       { return !resource->IsForeground() || IsFinished(resource); });
+    return RememberedCheck(foregroundLoadedAnswer, [this] {
+        return std::all_of(allResources.begin(), allResources.end(), [](IResource* resource)
+                           { return !resource->IsForeground() || IsFinished(resource); });
+    });
 }
 
 bool ResourceMan::IsAllLoaded()
 {
-    Guard guard(lock);
-    return std::all_of(allResources.begin(), allResources.end(), IsFinished);
+    return RememberedCheck(allLoadedAnswer,
+                           [this] { return std::all_of(allResources.begin(), allResources.end(), IsFinished); });
 }
 
 bool ResourceMan::HasActiveSoundPlayers()
@@ -505,12 +529,22 @@ bool ResourceMan::IsEmpty()
 IResource* ResourceMan::GetFailedResource()
 {
     Guard guard(lock);
+    // Remembered like the load checks: a failure, and the release that deletes a failed
+    // resource, both change the count.
+    std::uint64_t count = Resource::ChangeCount();
+    if (failedSeenAt == count)
+        return failedSeen;
+    failedSeen = nullptr;
     // A sound that failed is skipped by its players, which tell the failure once; the
     // scene goes on without it.
     for (IResource* resource : allResources)
         if (resource->HasFailed() && !dynamic_cast<SoundBuffer*>(resource))
-            return resource;
-    return nullptr;
+        {
+            failedSeen = resource;
+            break;
+        }
+    failedSeenAt = count;
+    return failedSeen;
 }
 
 void ResourceMan::BindDefaultTexture(std::uint32_t stage)

@@ -28,6 +28,7 @@
 
 #include "core/threading/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -149,6 +150,10 @@ public:
     // sound's by its players).
     // Every resource needed in the foreground is loaded or failed.
     virtual bool IsForegroundLoaded();
+    // Asked by a still world before every wait and step, so they are kept cheap (as is
+    // GetFailedResource): an answer is remembered with the change count
+    // (Resource::ChangeCount) it was found at, and looked for again only once a
+    // resource's state, its foreground flag or the list has changed since.
     virtual bool IsAllLoaded();
     // Finished foreground resources ÷ foreground resources (0 ÷ 0 gives NaN).
     virtual float GetForegroundProgress();
@@ -176,6 +181,8 @@ public:
         std::size_t load = 0, unload = 0, reload = 0, loading = 0, unloading = 0;
     };
     QueueLengths GetQueueLengths();
+    // For tests and diagnostics: how often the load checks have looked at the resources.
+    std::uint64_t GetLoadCheckLooks() const { return allLoadedLooks.load(); }
 
 protected:
     // Looks `path` up in `cache`, or creates the resource with `create` and queues it;
@@ -220,6 +227,17 @@ protected:
     std::int32_t minFilter = DefaultFilter;
     std::int32_t magFilter = DefaultFilter;
     std::int32_t maximumAnisotropy = DefaultMaximumAnisotropy;
+
+    // The load checks' last answers (lowest bit) and the change count each was found at
+    // (the bits above); 0 matches no count. RememberedCheck answers from them, or runs
+    // `look` under the lock and remembers what it found.
+    template <typename Look> bool RememberedCheck(std::atomic<std::uint64_t>& remembered, Look look);
+    std::atomic<std::uint64_t> allLoadedAnswer{0};
+    std::atomic<std::uint64_t> foregroundLoadedAnswer{0};
+    std::atomic<std::uint64_t> allLoadedLooks{0};
+    // GetFailedResource's last answer and the change count it was found at; the lock.
+    IResource* failedSeen = nullptr;
+    std::uint64_t failedSeenAt = 0;
 
     DefaultTexture* defaultTexture = nullptr;
     Graphical::StreamingVertexBuffer* streamingVertexBuffer = nullptr;
