@@ -43,8 +43,6 @@ here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 # shellcheck source=play_lib.sh
 source "$here/play_lib.sh"
 
-varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
-
 # The keys of the evening, from the shipped story files.
 aurel="$game/data/kitchen/aurel"
 if [ -f "$aurel/AurelThoughts.xml" ]; then story_dir=$aurel; else story_dir="$here/../../../content/data/kitchen/aurel"; fi
@@ -53,60 +51,40 @@ python3 "$here/story_keys.py" "$story_dir/AurelThoughts.xml" "$story_dir/AurelMo
 
 # ---------------------------------------------------------------------------------------
 # 1. The first start, the logo skipped, the day kitchen.
-start_game
-wait_size 400x500 "the login window"
-settle "the login menu" 0 0 400 500 varied
-click_and_see 200 164 "the new player's page" 0 0 400 500
-click 200 182
-shot "$top/unclicked.png"
-xdotool type --delay 50 "Aurel"
-typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
-until_seen "the typed name" 60 typed
-settle "the typed name" 0 0 400 500
-click 308 433
-for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
-[ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
-wait_size 924x668 "the technical settings' window"
-W=924 H=668
-# "Apply" at the dialog's foot (its height depends on the boxes it shows).
-apply_y() { if above "$(grey "$1" 630 568 120 20)" 100; then echo 578; elif above "$(grey "$1" 630 479 120 20)" 100; then echo 489; fi; }
-apply_shown() { [ -n "$(apply_y "$1")" ]; }
-settle "the technical settings" 0 0 924 668 apply_shown
-click 690 "$(apply_y "$top/now.png")"
+first_start_as_it_comes
+kitchen_places
 echo "ok: first start, English, new player Aurel ($(elapsed "$start_time") s)"
 
 dark() { ! above "$(grey "$1" 0 60 $W $((H - 60)))" 4; }
-lit() { above "$(grey "$1" 0 60 $W $((H - 60)))" 30; }
 logo_grey() { grey "$1" $((W / 2 - 150)) $((H / 2 - 60)) 300 120; }
 rising() { above "$(logo_grey "$1")" 2; }
-menu_x0=56 menu_y0=$(((H - 372) / 2))
-menu_shown() { ! above "$(grey "$1" $((menu_x0 + 20)) $((menu_y0 + 120)) 280 100)" 70; }
 skip_logo() {
   until_seen "the logo's black" 120 dark
   until_seen "the logo rising" 120 rising
   key space
   until_seen "the day kitchen" 120 lit
-  settle "the main menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+  settle_kitchen_menu "the main menu" menu_shown
 }
 skip_logo
 echo "ok: the logo skipped, the day kitchen's menu ($(elapsed "$start_time") s)"
 
 # 2. Subtitles on; the chapter list; "Start".
-tx0=$(((W - 640) / 2)) ty0=$(((H - 556) / 2))
 click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
 click_and_see $((tx0 + 246)) $((ty0 + 361)) "the subtitles ticked" $((tx0 + 236)) $((ty0 + 351)) $((tx0 + 256)) $((ty0 + 371))
 click $((tx0 + 549)) $((ty0 + 523))
 for _ in $(seq 100); do grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
 grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the subtitles on"
-settle "the kitchen's menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+until_seen "the settings closed" 60 kitchen_menu
+settle_kitchen_menu "the kitchen's menu again"
 cp "$top/now.png" "$top/kitchen-menu.png"
-click_and_see $((menu_x0 + 160)) $((menu_y0 + 329)) "the chapter list" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372))
+click $((menu_x0 + 160)) $((menu_y0 + 329))
+chapters_shown() { other_words "$top/kitchen-menu.png" "$1" && menu_shown "$1"; }
+until_seen "the chapter list" 60 chapters_shown
+settle_kitchen_menu "the chapter list" chapters_shown
 keep_shot 21 chapters
 for _ in $(seq 100); do grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
 grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the chapter list"
 click $((menu_x0 + 113)) $((menu_y0 + 156))
-kitchen_like() { ! above "$(differ "$top/kitchen-menu.png" "$1" 400 100 $W $((H - 20)))" 12; }
-not_kitchen() { ! kitchen_like "$1"; }
 until_seen "the kitchen giving way" 60 not_kitchen
 until_seen "the evening" 120 lit
 echo "ok: chapter \"Start\" chosen ($(elapsed "$start_time") s)"
@@ -128,6 +106,20 @@ text_x0=$(((W - 800) / 2)) text_y0=$((H - 40))
 cream() {
   convert "$1" -crop "800x36+$text_x0+$text_y0" +repage -fill black -fuzz 3% +opaque "#f4ead8" \
     -fill white -opaque "#f4ead8" -format '%[fx:mean]' info:
+}
+# A line's subtitle shows within a few seconds of its voice; two lines' subtitles
+# crossing (one fading out over the other fading in) show no pixel in the cream itself,
+# so it is looked for in pictures over a while. The last level seen is in $level.
+subtitle_seen() { # seconds
+  local deadline
+  deadline=$(awk -v s="$1" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
+  while :; do
+    shot "$top/now.png"
+    level=$(cream "$top/now.png")
+    above "$level" 0.004 && return 0
+    above "$deadline" "$(now)" || return 1
+    sleep 0.2
+  done
 }
 base_lines=$(voice 1)
 lines=0
@@ -183,19 +175,14 @@ while read -r index chapter pause wait steps; do
       until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
       awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
         base_lines=$(($(voice 1) - lines - 1))
-      sleep 0.5
-      shot "$top/now.png"
-      above "$(cream "$top/now.png")" 0.004 && break
+      subtitle_seen 3 && break
       base_lines=$((base_lines + 1))
     done
   fi
   previous_pause=$pause
   line_times+=("$(voice 3)")
   lines=$((lines + 1))
-  sleep 0.5
-  shot "$top/now.png"
-  level=$(cream "$top/now.png")
-  above "$level" 0.004 || fail "thought $index is heard but its subtitle is not seen ($level)"
+  subtitle_seen 6 || fail "thought $index is heard but its subtitle is not seen ($level)"
   after=""; [ "$wait" != - ] && after=", after $wait"
   echo "ok: thought $index ($chapter$after): heard and seen at $(elapsed "$start_time") s"
   [ "$index" = 5 ] && keep_shot 22 start-chapter
@@ -209,7 +196,7 @@ leave() { # the settings bar's popup: "Quit"
   click $((W - 572 + 486)) 34
   popup() { above "$(differ "$top/before-popup.png" "$1" $popup_x0 64 $((popup_x0 + 260)) 200)" 10; }
   until_seen "the popup" 60 popup
-  settle "the popup" $popup_x0 64 $((popup_x0 + 260)) 200
+  tolerance=2 settle "the popup" $popup_x0 64 $((popup_x0 + 260)) 200 popup
   click $((popup_x0 + 130)) 168
   for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
@@ -230,8 +217,8 @@ if [ -n "$short" ]; then
   until_seen "the pause menu" 30 paused
   settle "the pause menu" $px0 $py0 $((px0 + 300)) $((py0 + 178))
   click $((px0 + 150)) $((py0 + 135))
-  until_seen "the day kitchen again" 120 kitchen_like
-  settle "the main menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+  until_seen "the day kitchen again" 120 kitchen_menu
+  settle_kitchen_menu "the main menu again"
   leave
   [ -n "$keep" ] && cp "$top"/shots/play-*.png "$keep"/
   echo "play through (short): OK, $lines lines ($(elapsed "$start_time") s)"
@@ -242,12 +229,12 @@ fi
 night_y0=$(((H - 226) / 2))
 night_menu() { ! lit "$1" && above "$(grey "$1" $((menu_x0 + 20)) $((night_y0 + 20)) 280 100)" 8; }
 until_seen "the night kitchen" 180 night_menu
-settle "the night menu" $menu_x0 $night_y0 $((menu_x0 + 320)) $((night_y0 + 226))
+tolerance=2 settle "the night menu" $menu_x0 $night_y0 $((menu_x0 + 320)) $((night_y0 + 226)) night_menu
 keep_shot 23 night-kitchen
 echo "ok: the night kitchen ($(elapsed "$start_time") s)"
 click $((menu_x0 + 160)) $((night_y0 + 164))
 until_seen "the day kitchen after the night" 120 lit
-settle "the day menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+settle_kitchen_menu "the day menu"
 keep_shot 24 back-to-day
 echo "ok: back to day ($(elapsed "$start_time") s)"
 leave
@@ -260,6 +247,7 @@ settle "the list of players" 0 0 400 500 varied
 click 200 156
 wait_size ${W}x$H "the player's window size"
 skip_logo
+cp "$top/now.png" "$top/english-menu.png"
 echo "ok: a second start went straight to the logo ($(elapsed "$start_time") s)"
 click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
 keep_shot 25 settings-before-german
@@ -284,10 +272,8 @@ fi
 wait_size ${W}x$H "the player's window size"
 skip_logo
 keep_shot 29 german-menu
-# The German menu differs from the English one in its words, not its colours.
-cp "$top/now.png" "$top/german-menu.png"
-above "$(differ "$top/kitchen-menu.png" "$top/german-menu.png" $((menu_x0 + 28)) $((menu_y0 + 116)) $((menu_x0 + 292)) $((menu_y0 + 210)))" 0.5 ||
-  fail "the day menu reads as before the language changed"
+# The German menu differs from the English one of this start in its words.
+other_words "$top/english-menu.png" "$top/now.png" || fail "the day menu reads as before the language changed"
 echo "ok: the day kitchen's menu in German ($(elapsed "$start_time") s)"
 
 # 6. The player deleted from the technical settings; then the game ends.
