@@ -63,9 +63,12 @@ start_time=0
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 
+# The game runs at the shell's own priority: its story's time is the frames' time (at
+# most a tenth of a second each), so a game starved by busier neighbours tells its
+# story many times slower than its sound plays. PLAY_NICE lowers it.
 start_game() {
   rm -f "$top/sound.wav"
-  nice -n 15 "$corvelle" 2>stderr.txt &
+  nice -n "${PLAY_NICE:-0}" "$corvelle" 2>stderr.txt &
   pid=$!
   start_time=$(now)
   window=""

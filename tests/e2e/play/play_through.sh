@@ -89,41 +89,75 @@ until_seen "the kitchen giving way" 60 not_kitchen
 until_seen "the evening" 120 lit
 echo "ok: chapter \"Start\" chosen ($(elapsed "$start_time") s)"
 
-# 3. The story, followed by its voice: voice_watch.py counts the lines begun in the wave
-#    file and tells how long it has been quiet. A thought that waits for a gesture is
-#    waiting once the lines before it are over; then Aurel is led there by his keys (again,
-#    by the last key, if no line comes). Each line's subtitle shows at the foot of the
-#    picture: the subtitles' cream (f4ead8) on the text's rows.
+# 3. The story, followed by its subtitles: each line's subtitle shows at the foot of the
+#    picture in the subtitles' cream (f4ead8), and a new line is a subtitle whose words
+#    (its cream pixels) differ from the last line's. Its voice is heard in the wave file:
+#    voice_watch.py counts the lines begun and tells how long it has been quiet. A thought that waits for a gesture
+#    is waiting once the line before it is over (quiet); then Aurel is led there by his
+#    keys, again if no line comes (on a busy machine the game's time runs behind the
+#    sound's, so a gesture may come before the thought that waits for it).
 python3 "$here/voice_watch.py" "$top/sound.wav" "$top/voice.txt" &
 watcher=$!
 trap 'kill $watcher 2>/dev/null || true; cleanup' EXIT
-voice() { # field: 1 lines, 2 quiet seconds, 3 sound seconds
-  awk -v f="$1" '{ print $f }' "$top/voice.txt" 2>/dev/null || echo 0
-}
 for _ in $(seq 100); do [ -f "$top/voice.txt" ] && break; sleep 0.1; done
-shot "$top/evening.png"
 text_x0=$(((W - 800) / 2)) text_y0=$((H - 40))
-cream() {
+subtitle_mask() { # picture mask -> the share of cream pixels
   convert "$1" -crop "800x36+$text_x0+$text_y0" +repage -fill black -fuzz 3% +opaque "#f4ead8" \
-    -fill white -opaque "#f4ead8" -format '%[fx:mean]' info:
+    -fill white -opaque "#f4ead8" -write "$2" -format '%[fx:mean]' info:
 }
-# A line's subtitle shows within a few seconds of its voice; two lines' subtitles
-# crossing (one fading out over the other fading in) show no pixel in the cream itself,
-# so it is looked for in pictures over a while. The last level seen is in $level.
-subtitle_seen() { # seconds
+convert -size 800x36 xc:black "$top/last-subtitle.png"
+new_subtitle() { # picture
+  above "$(subtitle_mask "$1" "$top/subtitle.png")" 0.004 &&
+    above "$(differ "$top/last-subtitle.png" "$top/subtitle.png" 0 0 800 36)" 2
+}
+# The new line's subtitle once it has faded in (its cream stops growing; the next line
+# comes seconds later) becomes the last line's.
+keep_subtitle() {
+  local share last=0
+  for _ in 1 2 3; do
+    share=$(subtitle_mask "$top/now.png" "$top/subtitle.png")
+    above "$share" 0.004 && ! above "$share" "$(awk -v l="$last" 'BEGIN { print l * 1.02 }')" && break
+    last=$share
+    sleep 0.2
+    shot "$top/now.png"
+  done
+  cp "$top/subtitle.png" "$top/last-subtitle.png"
+}
+# Waits for a new line's subtitle; fails after the seconds given.
+until_line() { # seconds
   local deadline
   deadline=$(awk -v s="$1" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
-  while :; do
+  while above "$deadline" "$(now)"; do
     shot "$top/now.png"
-    level=$(cream "$top/now.png")
-    above "$level" 0.004 && return 0
-    above "$deadline" "$(now)" || return 1
+    new_subtitle "$top/now.png" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for a line"
+    sleep 0.15
+  done
+  return 1
+}
+quiet() { awk '{ print $2 }' "$top/voice.txt" 2>/dev/null || echo 0; }
+# Waits until the voice has been quiet for the seconds given; fails after the timeout.
+until_quiet() { # what seconds-quiet timeout
+  local deadline
+  deadline=$(awk -v s="$3" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
+  while above "$deadline" "$(now)"; do
+    ! above "$2" "$(quiet)" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $1"
     sleep 0.2
   done
+  fail "$1 not within $3 s"
 }
-base_lines=$(voice 1)
-lines=0
-line_times=()
+# The lines' voices: voice_watch.py has heard a line begin between one line's subtitle
+# and the next's (on a busy machine a subtitle may show a few seconds after its voice,
+# so the check waits for the next line and never holds the watch for subtitles up).
+voice_lines() { awk '{ print $1 }' "$top/voice.txt" 2>/dev/null || echo 0; }
+heard_at_last=-1
+check_heard() { # what
+  local count
+  count=$(voice_lines)
+  [ "$heard_at_last" -lt 0 ] || above "$count" "$heard_at_last" || fail "$1 is not heard"
+  heard_at_last=$count
+}
 press_steps() { # steps...
   local step
   for step in "$@"; do
@@ -133,62 +167,41 @@ press_steps() { # steps...
     esac
   done
 }
-# Waits until the condition on the voice holds; fails after the seconds given.
-until_voice() { # what seconds condition (an awk expression over lines, quiet)
-  local what=$1 seconds=$2 condition=$3 deadline
-  deadline=$(awk -v s="$seconds" -v n="$(now)" 'BEGIN { printf "%.2f", n + s }')
-  while above "$deadline" "$(now)"; do
-    awk -v b="$base_lines" "{ lines = \$1 - b; quiet = \$2; exit !($condition) }" "$top/voice.txt" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for $what"
-    sleep 0.2
-  done
-  return 1
-}
-previous_pause=0
+lines=0
 while read -r index chapter pause wait steps; do
   if [ "$wait" != - ]; then
-    # The thought waits once the line before it is over: quiet for longer than that
-    # line's own pause before it (a gesture pressed while a line is still to come may be
-    # one that can be made only once).
-    until_voice "the end of the lines before thought $index" 120 \
-      "quiet >= $previous_pause + 2.5 && (lines >= $lines || quiet >= 6.5)" ||
-      fail "the lines before thought $index do not end"
-    # A line split in two by a pause in its speech, or two run together, count right
-    # from here on.
-    base_lines=$(($(voice 1) - lines))
+    # The thought waits once the line before it is over (a gesture pressed while a
+    # line is still to come may be one that can be made only once).
+    [ "$lines" = 0 ] || until_quiet "the end of the line before thought $index" 3.5 120
     found=""
     for attempt in 1 2 3 4; do
-      # shellcheck disable=SC2086
-      press_steps $steps
-      if until_voice "thought $index" 25 "lines > $lines"; then found=yes; break; fi
+      # The whole way, then its last key, in turn.
+      if [ $((attempt % 2)) = 1 ]; then
+        # shellcheck disable=SC2086
+        press_steps $steps
+      else
+        # shellcheck disable=SC2086
+        set -- $steps
+        press_steps "${!#}"
+      fi
+      if until_line 25; then found=yes; break; fi
       echo "   thought $index still waits for $wait (attempt $attempt)"
-      # shellcheck disable=SC2086
-      set -- $steps
-      steps=${!#}
     done
     [ -n "$found" ] || fail "thought $index did not follow $wait"
   else
-    # A line begun before the count began, or one heard as two, shows as a long quiet
-    # where a line should start: the count is set right from there.
-    # A loud sound of the room without a subtitle is no line.
-    for attempt in 1 2 3; do
-      until_voice "thought $index's line" 90 "lines > $lines || quiet >= $pause + 6" || fail "no line of thought $index"
-      awk -v b="$base_lines" -v l="$lines" '{ exit !($1 - b > l) }' "$top/voice.txt" ||
-        base_lines=$(($(voice 1) - lines - 1))
-      subtitle_seen 3 && break
-      base_lines=$((base_lines + 1))
-    done
+    until_line $((180 + ${pause%.*})) || fail "no line of thought $index"
   fi
-  previous_pause=$pause
-  line_times+=("$(voice 3)")
+  keep_subtitle
+  check_heard "the line before thought $index"
   lines=$((lines + 1))
-  subtitle_seen 6 || fail "thought $index is heard but its subtitle is not seen ($level)"
   after=""; [ "$wait" != - ] && after=", after $wait"
-  echo "ok: thought $index ($chapter$after): heard and seen at $(elapsed "$start_time") s"
+  echo "ok: thought $index ($chapter$after): seen and heard at $(elapsed "$start_time") s"
   [ "$index" = 5 ] && keep_shot 22 start-chapter
   if [ -n "$short" ] && [ "$chapter" != Start ]; then break; fi
 done <"$top/story.txt"
-echo "ok: $lines lines heard, each with its subtitle"
+for _ in $(seq 50); do above "$(voice_lines)" "$heard_at_last" && break; sleep 0.2; done
+check_heard "the last line"
+echo "ok: $lines lines, each seen and heard"
 
 leave() { # the settings bar's popup: "Quit"
   cp "$top/now.png" "$top/before-popup.png"
