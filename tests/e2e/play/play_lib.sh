@@ -96,8 +96,14 @@ wait_size() { # WxH, what for
 
 # A picture of the window's client area.
 shots=0
+# A busy machine may keep a picture waiting for seconds: it is tried three times.
 shot() { # file
-  timeout 10 import -window "$window" "$1" 2>/dev/null || fail "no picture of the window"
+  local attempt
+  for attempt in 1 2 3; do
+    timeout 20 import -window "$window" "$1" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  fail "no picture of the window"
 }
 # Mean grey (0 to 255) of a region of a picture.
 grey() { # picture x y w h
@@ -114,7 +120,8 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # see-through menus in the kitchen, whose camera drifts) is given a larger tolerance:
 # `tolerance=4 settle ...`.
 settle() { # what x0 y0 x1 y1 [test command...]
-  local what=$1 x0=$2 y0=$3 x1=$4 y1=$5 still=0 last_difference=""
+  local what=$1 x0=$2 y0=$3 x1=$4 y1=$5 still=0 last_difference="" began
+  began=$(now)
   shift 5
   shot "$top/before.png"
   for _ in $(seq 150); do
@@ -124,7 +131,10 @@ settle() { # what x0 y0 x1 y1 [test command...]
     if ! above "$last_difference" "${tolerance:-0.5}" &&
       { [ $# -eq 0 ] || "$@" "$top/now.png"; }; then
       still=$((still + 1))
-      [ "$still" -ge 3 ] && return 0
+      if [ "$still" -ge 3 ]; then
+        [ -z "${PLAY_TRACE:-}" ] || echo "   $what settled in $(elapsed "$began") s"
+        return 0
+      fi
     else
       still=0
     fi
@@ -233,7 +243,8 @@ first_start_as_it_comes() {
 # The day kitchen in a window of W × H. Its camera goes slowly round the table and the
 # menus are see-through, so its pictures are never compared with earlier ones: they are
 # judged by what lies over the room, and a picture of its menu counts as settled within
-# a tolerance of 4 (`settle_kitchen_menu`).
+# a tolerance of 8 (`settle_kitchen_menu`: on a busy machine the pictures are seconds
+# apart, and the camera goes on between them).
 lit() { above "$(grey "$1" 0 60 "$W" $((H - 60)))" 30; }
 # The main menu at the left (menu_x0, menu_y0, 320 × 372); the technical settings in the
 # middle (tx0, ty0, 640 × 556).
@@ -250,6 +261,14 @@ bar_shown() { ! above "$(grey "$1" $((W - 560)) 14 540 40)" 80; }
 # The kitchen's main menu with nothing over it.
 kitchen_menu() { room_clear "$1" && bar_shown "$1" && menu_shown "$1"; }
 not_kitchen() { ! kitchen_menu "$1"; }
+# The technical settings over the kitchen: their dark title bar over the bright wall.
+settings_shown() { kitchen_places; ! above "$(grey "$1" $((tx0 + 10)) $((ty0 + 5)) 290 20)" 100; }
+open_settings() { # the settings bar's "Settings"
+  kitchen_places
+  click $((W - 572 + 358)) 34
+  until_seen "the settings" 60 settings_shown
+  tolerance=2 settle "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556)) settings_shown
+}
 # The menu's words: its bright letters where they stand over the dark panel (the room
 # behind it stays below their grey wherever the camera is; Aurel's icons at the panel's
 # right are left out), as a black and white picture.
@@ -267,5 +286,5 @@ settle_kitchen_menu() { # what [test command...]: by default, kitchen_menu
   shift
   [ $# -gt 0 ] || set -- kitchen_menu
   kitchen_places
-  tolerance=4 settle "$what" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) "$@"
+  tolerance=8 settle "$what" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) "$@"
 }

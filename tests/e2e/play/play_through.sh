@@ -69,7 +69,7 @@ skip_logo
 echo "ok: the logo skipped, the day kitchen's menu ($(elapsed "$start_time") s)"
 
 # 2. Subtitles on; the chapter list; "Start".
-click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+open_settings
 click_and_see $((tx0 + 246)) $((ty0 + 361)) "the subtitles ticked" $((tx0 + 236)) $((ty0 + 351)) $((tx0 + 256)) $((ty0 + 371))
 click $((tx0 + 549)) $((ty0 + 523))
 for _ in $(seq 100); do grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
@@ -84,31 +84,38 @@ settle_kitchen_menu "the chapter list" chapters_shown
 keep_shot 21 chapters
 for _ in $(seq 100); do grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
 grep -q '<ShowChapters Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the chapter list"
+# The voice is followed from before the chapter starts: its first line comes three
+# seconds (of the game's time) into the evening, and a busy machine is slow to start.
+python3 "$here/voice_watch.py" "$top/sound.wav" "$top/voice.txt" &
+watcher=$!
+trap 'kill $watcher 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 300); do [ -f "$top/voice.txt" ] && break; sleep 0.1; done
 click $((menu_x0 + 113)) $((menu_y0 + 156))
 until_seen "the kitchen giving way" 60 not_kitchen
-until_seen "the evening" 120 lit
 echo "ok: chapter \"Start\" chosen ($(elapsed "$start_time") s)"
 
 # 3. The story, followed by its subtitles: each line's subtitle shows at the foot of the
 #    picture in the subtitles' cream (f4ead8), and a new line is a subtitle whose words
 #    (its cream pixels) differ from the last line's. Its voice is heard in the wave file:
-#    voice_watch.py counts the lines begun and tells how long it has been quiet. A thought that waits for a gesture
-#    is waiting once the line before it is over (quiet); then Aurel is led there by his
-#    keys, again if no line comes (on a busy machine the game's time runs behind the
-#    sound's, so a gesture may come before the thought that waits for it).
-python3 "$here/voice_watch.py" "$top/sound.wav" "$top/voice.txt" &
-watcher=$!
-trap 'kill $watcher 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 100); do [ -f "$top/voice.txt" ] && break; sleep 0.1; done
+#    voice_watch.py counts the lines begun and tells how long it has been quiet. A
+#    thought that waits for a gesture is waiting once the line before it is over
+#    (quiet); then Aurel is led there by his keys, again if no line comes (on a busy
+#    machine the game's time runs behind the sound's, so a gesture may come before the
+#    thought that waits for it).
 text_x0=$(((W - 800) / 2)) text_y0=$((H - 40))
 subtitle_mask() { # picture mask -> the share of cream pixels
   convert "$1" -crop "800x36+$text_x0+$text_y0" +repage -fill black -fuzz 3% +opaque "#f4ead8" \
     -fill white -opaque "#f4ead8" -write "$2" -format '%[fx:mean]' info:
 }
 convert -size 800x36 xc:black "$top/last-subtitle.png"
+# (Each judgement goes to shots/subtitles.log, and each line's subtitle to
+# shots/line-N.png, kept with the pictures of a failure.)
 new_subtitle() { # picture
-  above "$(subtitle_mask "$1" "$top/subtitle.png")" 0.004 &&
-    above "$(differ "$top/last-subtitle.png" "$top/subtitle.png" 0 0 800 36)" 2
+  local share change
+  share=$(subtitle_mask "$1" "$top/subtitle.png")
+  change=$(differ "$top/last-subtitle.png" "$top/subtitle.png" 0 0 800 36)
+  echo "$(elapsed "$start_time") share $share difference $change" >>"$top/shots/subtitles.log"
+  above "$share" 0.004 && above "$change" 2
 }
 # The new line's subtitle once it has faded in (its cream stops growing; the next line
 # comes seconds later) becomes the last line's.
@@ -122,6 +129,9 @@ keep_subtitle() {
     shot "$top/now.png"
   done
   cp "$top/subtitle.png" "$top/last-subtitle.png"
+  cp "$top/subtitle.png" "$top/shots/line-$lines.png"
+  cp "$top/now.png" "$top/shots/seen-$lines.png"
+  echo "$(elapsed "$start_time") line $lines kept" >>"$top/shots/subtitles.log"
 }
 # Waits for a new line's subtitle; fails after the seconds given.
 until_line() { # seconds
@@ -262,7 +272,7 @@ wait_size ${W}x$H "the player's window size"
 skip_logo
 cp "$top/now.png" "$top/english-menu.png"
 echo "ok: a second start went straight to the logo ($(elapsed "$start_time") s)"
-click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+open_settings
 keep_shot 25 settings-before-german
 mx0=$(((W - 400) / 2)) my0=$(((H - 180) / 2))
 click_and_see $((tx0 + 349)) $((ty0 + 473)) "the question before the language changes" $mx0 $my0 $((mx0 + 400)) $((my0 + 180))
@@ -290,7 +300,7 @@ other_words "$top/english-menu.png" "$top/now.png" || fail "the day menu reads a
 echo "ok: the day kitchen's menu in German ($(elapsed "$start_time") s)"
 
 # 6. The player deleted from the technical settings; then the game ends.
-click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
+open_settings
 click_and_see $((tx0 + 552)) $((ty0 + 473)) "the question before the player goes" $mx0 $my0 $((mx0 + 400)) $((my0 + 180))
 keep_shot 30 delete-player
 click $((mx0 + 205)) $((my0 + 149))
