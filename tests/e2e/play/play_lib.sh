@@ -243,7 +243,7 @@ first_start_as_it_comes() {
 # The day kitchen in a window of W × H. Its camera goes slowly round the table and the
 # menus are see-through, so its pictures are never compared with earlier ones: they are
 # judged by what lies over the room, and a picture of its menu counts as settled within
-# a tolerance of 8 (`settle_kitchen_menu`: on a busy machine the pictures are seconds
+# a tolerance of 20 (`settle_kitchen_menu`: on a busy machine the pictures are seconds
 # apart, and the camera goes on between them).
 lit() { above "$(grey "$1" 0 60 "$W" $((H - 60)))" 30; }
 # The main menu at the left (menu_x0, menu_y0, 320 × 372); the technical settings in the
@@ -286,5 +286,5 @@ settle_kitchen_menu() { # what [test command...]: by default, kitchen_menu
   shift
   [ $# -gt 0 ] || set -- kitchen_menu
   kitchen_places
-  tolerance=8 settle "$what" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) "$@"
+  tolerance=20 settle "$what" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) "$@"
 }

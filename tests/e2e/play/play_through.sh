@@ -108,14 +108,20 @@ subtitle_mask() { # picture mask -> the share of cream pixels
     -fill white -opaque "#f4ead8" -write "$2" -format '%[fx:mean]' info:
 }
 convert -size 800x36 xc:black "$top/last-subtitle.png"
+last_share=0
+# Most of the last line's cream is gone and most of this one's is new: a subtitle fading
+# in or out has only gained or only lost (and two crossing show no cream at all).
 # (Each judgement goes to shots/subtitles.log, and each line's subtitle to
 # shots/line-N.png, kept with the pictures of a failure.)
 new_subtitle() { # picture
-  local share change
+  local share gone fresh
   share=$(subtitle_mask "$1" "$top/subtitle.png")
-  change=$(differ "$top/last-subtitle.png" "$top/subtitle.png" 0 0 800 36)
-  echo "$(elapsed "$start_time") share $share difference $change" >>"$top/shots/subtitles.log"
-  above "$share" 0.004 && above "$change" 2
+  above "$share" 0.004 || return 1
+  gone=$(convert "$top/last-subtitle.png" "$top/subtitle.png" -fx 'u.r > 0.5 && v.r < 0.5' -format '%[fx:mean]' info:)
+  fresh=$(convert "$top/last-subtitle.png" "$top/subtitle.png" -fx 'u.r < 0.5 && v.r > 0.5' -format '%[fx:mean]' info:)
+  echo "$(elapsed "$start_time") share $share gone $gone fresh $fresh" >>"$top/shots/subtitles.log"
+  above "$gone" "$(awk -v s="$last_share" 'BEGIN { print 0.3 * s - 1e-9 }')" &&
+    above "$fresh" "$(awk -v s="$share" 'BEGIN { print 0.3 * s }')"
 }
 # The new line's subtitle once it has faded in (its cream stops growing; the next line
 # comes seconds later) becomes the last line's.
@@ -129,6 +135,7 @@ keep_subtitle() {
     shot "$top/now.png"
   done
   cp "$top/subtitle.png" "$top/last-subtitle.png"
+  last_share=$share
   cp "$top/subtitle.png" "$top/shots/line-$lines.png"
   cp "$top/now.png" "$top/shots/seen-$lines.png"
   echo "$(elapsed "$start_time") line $lines kept" >>"$top/shots/subtitles.log"
