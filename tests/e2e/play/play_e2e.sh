@@ -88,6 +88,8 @@ peak=0
 gone=""
 for _ in $(seq 200); do
   shot "$top/now.png"
+  # (The kitchen already lit: the black between passed between two pictures.)
+  if lit "$top/now.png"; then gone=yes; break; fi
   level=$(logo_grey "$top/now.png")
   above "$level" "$peak" && peak=$level
   if ! above "$level" 1; then gone=yes; break; fi
