@@ -23,39 +23,13 @@ build=$(cd "${2:-$root/build/default}" && pwd)
 corvelle="$build/game/corvelle"
 game="$build/game"
 
-top=$(mktemp -d)
-pid=""
-xserver=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null || true
-  rm -rf "$top"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for number in $(seq 121 170); do
-  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xserver=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$number" ] && break
-    kill -0 "$xserver" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xserver" 2>/dev/null; then
-    export DISPLAY=":$number"
-    break
-  fi
-  xserver=""
-done
-[ -n "$xserver" ] || fail "no X server could be started"
+difference=""
+# shellcheck source=../tests/e2e/play/play_lib.sh
+source "$root/tests/e2e/play/play_lib.sh"
+# No sound file: OpenAL Soft's null back end.
+unset ALSOFT_CONF
 export ALSOFT_DRIVERS=null
 
-now() { date +%s.%N; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 # "<standard deviation> <mean>" of the grey of the window's picture, 0 to 255; with
 # "below-bar", of the part below the settings bar (the top 60 rows).
@@ -97,12 +71,8 @@ login_ratios=()
 kitchen_ratios=()
 for run in $(seq "$runs"); do
   # A game folder with one player who has been through the first start.
-  rm -rf "$top/game"
-  mkdir -p "$top/game/user"
-  cd "$top/game"
-  cp -r "$game/language" .
-  ln -s "$game/data" data
-  ln -s "$game/data.nfpacked" data.nfpacked
+  fresh_game_folder
+  mkdir -p user
   cat >user/Aurel.user <<'EOF'
 <?xml version="1.0" encoding="utf-8"?>
 <Profile><Settings Type="None"><Graphical Type="None"><ScreenSizeWindow Type="IntArray" Value0="800" Value1="600"/></Graphical><Language Type="None"><Language Type="WString" Value="English"/></Language><Corvelle Type="None"><FirstStart Type="Int" Value="0"/></Corvelle></Settings><Meta Name="Aurel"/></Profile>

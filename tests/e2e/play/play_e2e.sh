@@ -45,7 +45,6 @@ source "$here/play_lib.sh"
 # 1. The first start: the language list.
 start_game
 wait_size 400x500 "the login window"
-varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
 settle "the login menu" 0 0 400 500 varied
 keep_shot 01 languages
 click_and_see 200 164 "the new player's page" 0 0 400 500
@@ -89,6 +88,8 @@ peak=0
 gone=""
 for _ in $(seq 200); do
   shot "$top/now.png"
+  # (The kitchen already lit: the black between passed between two pictures.)
+  if lit "$top/now.png"; then gone=yes; break; fi
   level=$(logo_grey "$top/now.png")
   above "$level" "$peak" && peak=$level
   if ! above "$level" 1; then gone=yes; break; fi
@@ -99,23 +100,13 @@ above "$peak" 10 && fail "the logo rose to $peak after the key: the key did not 
 echo "ok: a key in the logo's fade-in skipped it (its grey peaked at $peak)"
 
 # 4. The day kitchen; its main menu fades in.
-lit() { above "$(grey "$1" 0 60 $W $((H - 60)))" 30; }
 until_seen "the day kitchen" 120 lit
-menu_x0=56 menu_y0=$(((H - 372) / 2))
-# The menu's dark panel over the bright wall and table (about 150 alone, 50 with it).
-menu_shown() { ! above "$(grey "$1" $((menu_x0 + 20)) $((menu_y0 + 120)) 280 100)" 70; }
-tolerance=4 settle "the main menu" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) menu_shown
+kitchen_places
+settle_kitchen_menu "the main menu" menu_shown
 keep_shot 04 day-kitchen
 echo "ok: the day kitchen and its main menu ($(elapsed "$start_time") s)"
 
 # Settings: the technical settings over the kitchen; subtitles on, "Apply".
-tx0=$(((W - 640) / 2)) ty0=$(((H - 556) / 2))
-# The kitchen's menu with nothing over it (the camera goes slowly round the table, so
-# the pictures are judged by what lies over it): the bright wall above the table where
-# the settings' title bar would be, the settings bar and the menu's dark panels.
-room_clear() { above "$(grey "$1" $((tx0 + 10)) $((ty0 + 5)) 290 20)" 150; }
-bar_shown() { ! above "$(grey "$1" $((W - 560)) 14 540 40)" 80; }
-kitchen_menu() { room_clear "$1" && bar_shown "$1" && menu_shown "$1"; }
 click_and_see $((W - 572 + 358)) 34 "the settings" $tx0 $ty0 $((tx0 + 640)) $((ty0 + 556))
 keep_shot 05 settings
 click_and_see $((tx0 + 246)) $((ty0 + 361)) "the subtitles ticked" $((tx0 + 236)) $((ty0 + 351)) $((tx0 + 256)) $((ty0 + 371))
@@ -125,7 +116,7 @@ wait_size ${W}x$H "the same window size after Apply"
 for _ in $(seq 100); do grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user && break; sleep 0.1; done
 grep -q '<SubtitleMode Type="Int" Value="1"' user/Aurel.user || fail "the profile does not keep the subtitles on"
 until_seen "the settings closed" 60 kitchen_menu
-tolerance=4 settle "the kitchen's menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) kitchen_menu
+settle_kitchen_menu "the kitchen's menu again"
 echo "ok: subtitles on ($(elapsed "$start_time") s)"
 
 # 5. "Begin": black, then the evening; after the first thought's pause its subtitle shows
@@ -141,7 +132,6 @@ click $((menu_x0 + 160)) $((menu_y0 + 236))
 begin_time=$(now)
 # The kitchen gives way (to black, then to the evening from Aurel's eyes); a fast
 # machine may pass the black between two pictures.
-not_kitchen() { ! kitchen_menu "$1"; }
 until_seen "the kitchen giving way" 60 not_kitchen
 room_end=$(sound_seconds)
 until_seen "the evening" 120 lit
@@ -163,7 +153,7 @@ settle "the pause menu" $px0 $py0 $((px0 + 300)) $((py0 + 178))
 keep_shot 08 pause
 click $((px0 + 150)) $((py0 + 135))
 until_seen "the day kitchen again" 120 kitchen_menu
-tolerance=4 settle "the main menu again" $menu_x0 $menu_y0 $((menu_x0 + 320)) $((menu_y0 + 372)) kitchen_menu
+settle_kitchen_menu "the main menu again"
 keep_shot 09 back-in-the-kitchen
 echo "ok: paused and back to the kitchen's menu ($(elapsed "$start_time") s)"
 

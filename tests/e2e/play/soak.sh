@@ -22,32 +22,13 @@ RANDOM=$seed
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 # shellcheck source=play_lib.sh
 source "$here/play_lib.sh"
-varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
 
 faults=0
 fault() { echo "FAULT at $(elapsed "$soak_start") s: $*"; faults=$((faults + 1)); }
 
 # The first start: the player "Aurel"; the technical settings as they come.
-start_game
+first_start_as_it_comes
 soak_start=$start_time
-wait_size 400x500 "the login window"
-settle "the login menu" 0 0 400 500 varied
-click_and_see 200 164 "the new player's page" 0 0 400 500
-click 200 182
-shot "$top/unclicked.png"
-xdotool type --delay 50 "Aurel"
-typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
-until_seen "the typed name" 60 typed
-settle "the typed name" 0 0 400 500
-click 308 433
-for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
-[ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
-wait_size 924x668 "the technical settings' window"
-# "Apply" at the dialog's foot (its height depends on the boxes it shows).
-apply_y() { if above "$(grey "$1" 630 568 120 20)" 100; then echo 578; elif above "$(grey "$1" 630 479 120 20)" 100; then echo 489; fi; }
-apply_shown() { [ -n "$(apply_y "$1")" ]; }
-settle "the technical settings" 0 0 924 668 apply_shown
-click 690 "$(apply_y "$top/now.png")"
 echo "soak: seed $seed, $minutes minutes"
 
 keys=(a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 space Return
