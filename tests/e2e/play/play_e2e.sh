@@ -43,21 +43,7 @@ source "$here/play_lib.sh"
 
 # ---------------------------------------------------------------------------------------
 # 1. The first start: the language list.
-start_game
-wait_size 400x500 "the login window"
-settle "the login menu" 0 0 400 500 varied
-keep_shot 01 languages
-click_and_see 200 164 "the new player's page" 0 0 400 500
-click 200 182
-shot "$top/unclicked.png"
-xdotool type --delay 50 "Aurel"
-typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
-until_seen "the typed name" 60 typed
-settle "the typed name" 0 0 400 500
-keep_shot 02 new-player
-click 308 433
-for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
-[ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
+create_aurel
 echo "ok: first start, English, new player Aurel ($(elapsed "$start_time") s)"
 
 # 2. The technical settings of a first start, in a window of the screen's size less 100.

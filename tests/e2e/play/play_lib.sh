@@ -215,12 +215,13 @@ PYTHON
 
 varied() { above "$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation*255]' info:)" 8; }
 
-# The first start as it comes: English, the new player "Aurel", the technical settings
-# applied as they come (a window of the screen's size less 100: W=924 H=668).
-first_start_as_it_comes() {
+# A first start up to the new player: the language list, English, the name "Aurel"
+# typed and "Create"; the pictures of the two pages are kept as play-01 and play-02.
+create_aurel() {
   start_game
   wait_size 400x500 "the login window"
   settle "the login menu" 0 0 400 500 varied
+  keep_shot 01 languages
   click_and_see 200 164 "the new player's page" 0 0 400 500
   click 200 182
   shot "$top/unclicked.png"
@@ -228,9 +229,16 @@ first_start_as_it_comes() {
   typed() { above "$(differ "$top/unclicked.png" "$1" 0 0 400 500)" 0.2; }
   until_seen "the typed name" 60 typed
   settle "the typed name" 0 0 400 500
+  keep_shot 02 new-player
   click 308 433
   for _ in $(seq 100); do [ -f user/Aurel.user ] && break; sleep 0.1; done
   [ -f user/Aurel.user ] || fail "Create wrote no ./user/Aurel.user"
+}
+
+# The first start as it comes: English, the new player "Aurel", the technical settings
+# applied as they come (a window of the screen's size less 100: W=924 H=668).
+first_start_as_it_comes() {
+  create_aurel
   wait_size 924x668 "the technical settings' window"
   W=924 H=668
   # "Apply" at the dialog's foot (its height depends on the boxes it shows).
